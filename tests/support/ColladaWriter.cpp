@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace Nimbrel::Testing {
 
@@ -198,6 +199,28 @@ std::string ColladaWriter::Text() const
            "<library_visual_scenes><visual_scene id=\"scene\" name=\"scene\">" + nodes +
            "</visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#scene\"/></scene>\n"
            "</COLLADA>\n";
+}
+
+std::string CubeAndBallScene(const std::string& boxRotation, const std::array<float, 2>& keyTimes,
+                             const std::array<float, 2>& keyXs)
+{
+    ColladaWriter writer;
+    writer.AddImage("orange", "maps/orange.png");
+    writer.AddTextureEffect("orange-fx", "orange");
+    writer.AddMaterial("orange-m", "orange-fx");
+    writer.AddColorEffect("green-fx", "constant", "emission", {0, 1, 0});
+    writer.AddMaterial("green-m", "green-fx");
+    writer.AddMesh(CubeMesh("cube", 0.25f));
+    writer.AddMesh(SphereMesh("ball", 0.2f, 16, 24));
+    writer.AddDirectionalLight("sun-light", {1, 1, 1});
+    writer.AddLinearAnimation("ball-x", "ball/move.X", {keyTimes[0], keyTimes[1]}, {keyXs[0], keyXs[1]}, 1);
+    writer.AddNode("<node id=\"sun\"><rotate>0 1 0 120</rotate><instance_light url=\"#sun-light\"/></node>");
+    const std::string rotate = boxRotation.empty() ? "" : "<rotate>" + boxRotation + "</rotate>";
+    writer.AddNode("<node id=\"box\" name=\"box\"><translate>-0.5 0 0</translate>" + rotate +
+                   ColladaWriter::Instance("cube", "orange-m") + "</node>");
+    writer.AddNode("<node id=\"ball\" name=\"ball\"><translate sid=\"move\">" + std::to_string(keyXs[0]) +
+                   " 0 0</translate>" + ColladaWriter::Instance("ball", "green-m") + "</node>");
+    return writer.Text();
 }
 
 std::string PlanetScene()

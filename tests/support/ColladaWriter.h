@@ -62,6 +62,14 @@ private:
     std::string images, effects, materials, geometries, animations, lights, nodes;
 };
 
+// The drawing tests' scene: a cube "box" of half size 0.25 at x = -0.5, turned by the rotate
+// element's text `boxRotation` ("" for none), textured with "maps/orange.png" and lit by a white
+// directional light turned 120 degrees about y from shining down -z; and a sphere "ball" of
+// radius 0.2 in a green emission colour, whose x a linear animation moves from `keyXs[0]` at
+// `keyTimes[0]` to `keyXs[1]` at `keyTimes[1]`.
+std::string CubeAndBallScene(const std::string& boxRotation, const std::array<float, 2>& keyTimes,
+                             const std::array<float, 2>& keyXs);
+
 // The benchmarks' scene, about 10 MB: a grey sphere of 100,000 triangles turned by an
 // animation, a cube beside it and a directional light.
 std::string PlanetScene();

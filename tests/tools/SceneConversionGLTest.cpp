@@ -51,22 +51,7 @@ TEST_F(SceneConversionGLTest, ConvertedCOLLADASceneDrawsTheSamePixelsAtThreeTime
     Managed<Testing::ColladaLitEffect> effect(
         new Testing::ColladaLitEffect(litProgram.Get(), emissionProgram.Get()));
 
-    Testing::ColladaWriter writer;
-    writer.AddImage("orange", "maps/orange.png");
-    writer.AddTextureEffect("orange-fx", "orange");
-    writer.AddMaterial("orange-m", "orange-fx");
-    writer.AddColorEffect("green-fx", "constant", "emission", {0, 1, 0});
-    writer.AddMaterial("green-m", "green-fx");
-    writer.AddMesh(Testing::CubeMesh("cube", 0.25f));
-    writer.AddMesh(Testing::SphereMesh("ball", 0.2f, 16, 24));
-    writer.AddDirectionalLight("sun-light", {1, 1, 1});
-    writer.AddLinearAnimation("ball-x", "ball/move.X", {0.2f, 1.8f}, {0.1f, 0.8f}, 1);
-    writer.AddNode("<node id=\"sun\"><rotate>0 1 0 120</rotate><instance_light url=\"#sun-light\"/></node>");
-    writer.AddNode("<node id=\"box\" name=\"box\"><translate>-0.5 0 0</translate><rotate>1 1 0 30</rotate>" +
-                   Testing::ColladaWriter::Instance("cube", "orange-m") + "</node>");
-    writer.AddNode("<node id=\"ball\" name=\"ball\"><translate sid=\"move\">0 0 0</translate>" +
-                   Testing::ColladaWriter::Instance("ball", "green-m") + "</node>");
-    const std::string text = writer.Text();
+    const std::string text = Testing::CubeAndBallScene("1 1 0 30", {0.2f, 1.8f}, {0.1f, 0.8f});
 
     Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
     (*files)["scene.dae"].assign(text.begin(), text.end());

@@ -4,7 +4,6 @@
 #include "input/KeyCodes.h"
 #include "support/AllocationWatch.h"
 #include "support/MemoryFileSystem.h"
-#include "utils/draw2d/GraphicsDeviceBlitter.h"
 #include "utils/ProbeProxy.h"
 #include "utils/gui/Applet.h"
 #include "utils/gui/DefaultSkin.h"
@@ -224,10 +223,7 @@ TEST_F(RootTest, ASteadyFrameWithTheMenuOpenAndAProbeDrivenAllocatesNothing)
     if (!Testing::AllocationWatch::Available())
         GTEST_SKIP() << "no allocation hooks without AddressSanitizer";
     Testing::FakeDevice& device = *graphics.lastDevice;
-    Managed<Utils::Draw2D::GraphicsDeviceBlitter> deviceBlitter(new Utils::Draw2D::GraphicsDeviceBlitter(&device, 4000));
-    Managed<Utils::Effect> plain(new Utils::Effect());
-    auto* studio = new Utils::Studio::Root(app.Get(), deviceBlitter.Get(), plain.Get(), &Testing::StudioTestClock);
-    studio->SetFont(Utils::GUI::FontResource(face.Get()));
+    auto* studio = MakeDeviceRoot(4000);
     Utils::Studio::SyncData* sync = studio->GetSyncData();
     const int track = sync->AddTrack(".pulse");
     Utils::Studio::TrackGroup* group = sync->GetTrackGroup(sync->AddTrackGroup(".pulse"));

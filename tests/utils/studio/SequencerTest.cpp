@@ -4,7 +4,6 @@
 // a project saved and loaded back byte for byte.
 #include "input/KeyCodes.h"
 #include "support/AllocationWatch.h"
-#include "utils/draw2d/GraphicsDeviceBlitter.h"
 #include "support/MemoryFileSystem.h"
 #include "utils/gui/Label.h"
 #include "utils/gui/Panel.h"
@@ -472,10 +471,7 @@ TEST_F(SequencerTest, ASteadyFrameRebuildingWhilePlayingAllocatesNothing)
     if (!Testing::AllocationWatch::Available())
         GTEST_SKIP() << "no allocation hooks without AddressSanitizer";
     Testing::FakeDevice& device = *graphics.lastDevice;
-    Managed<Utils::Draw2D::GraphicsDeviceBlitter> deviceBlitter(new Utils::Draw2D::GraphicsDeviceBlitter(&device, 20000));
-    Managed<Utils::Effect> plain(new Utils::Effect());
-    auto* studio = new Utils::Studio::Root(app.Get(), deviceBlitter.Get(), plain.Get(), &Testing::StudioTestClock);
-    studio->SetFont(Utils::GUI::FontResource(face.Get()));
+    auto* studio = MakeDeviceRoot(20000);
     SyncData* data = studio->GetSyncData();
     Utils::Studio::TrackGroup* group = data->GetTrackGroup(data->AddTrackGroup(".g"));
     for (int i = 0; i < 8; ++i)

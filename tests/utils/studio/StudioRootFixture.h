@@ -12,6 +12,7 @@
 #include "support/StudioClock.h"
 #include "utils/Application.h"
 #include "utils/Effect.h"
+#include "utils/draw2d/GraphicsDeviceBlitter.h"
 #include "utils/State.h"
 #include "utils/gui/Clock.h"
 #include "utils/gui/Menu.h"
@@ -79,6 +80,17 @@ protected:
         app->SetInputListener(made);
         return made;
     }
+    // A second root that draws through a blitter on the fake device with a plain overlay, for
+    // the tests that count a steady frame's allocations (the recording blitter allocates as it
+    // records). The test closes it.
+    Utils::Studio::Root* MakeDeviceRoot(int quads)
+    {
+        deviceBlitter = Managed<Utils::Draw2D::GraphicsDeviceBlitter>(
+            new Utils::Draw2D::GraphicsDeviceBlitter(graphics.lastDevice, quads));
+        auto* made = new Utils::Studio::Root(app.Get(), deviceBlitter.Get(), plainOverlay.Get(), &StudioTestClock);
+        made->SetFont(Utils::GUI::FontResource(face.Get()));
+        return made;
+    }
     void CloseRoot()
     {
         app->SetInputListener(nullptr);
@@ -125,6 +137,8 @@ protected:
     Managed<Utils::Application> app{new Utils::Application()};
     Managed<RecordingBlitter> blitter{new RecordingBlitter()};
     Managed<CompositeRecorder> overlay{new CompositeRecorder()};
+    Managed<Utils::Draw2D::GraphicsDeviceBlitter> deviceBlitter;
+    Managed<Utils::Effect> plainOverlay{new Utils::Effect()};
     Managed<Utils::Typography::FontFace> face = MonospaceFace();
     RecordingTransport music;
     Utils::Studio::Root* root = nullptr;  // the creator's reference, given back by Close

@@ -7,7 +7,6 @@
 #include "io/NativeFileSystem.h"
 #include "support/MemoryFileSystem.h"
 #include "support/TempFolder.h"
-#include "utils/draw2d/GraphicsDeviceBlitter.h"
 #include "utils/ProbeProxy.h"
 #include "utils/gui/Button.h"
 #include "utils/gui/DefaultButton.h"
@@ -406,10 +405,7 @@ TEST_F(TrackerTest, ASteadyFrameWithTheTrackerFollowingPlaybackAllocatesNothing)
     if (!Testing::AllocationWatch::Available())
         GTEST_SKIP() << "no allocation hooks without AddressSanitizer";
     Testing::FakeDevice& device = *graphics.lastDevice;
-    Managed<Utils::Draw2D::GraphicsDeviceBlitter> deviceBlitter(new Utils::Draw2D::GraphicsDeviceBlitter(&device, 20000));
-    Managed<Utils::Effect> plain(new Utils::Effect());
-    auto* studio = new Utils::Studio::Root(app.Get(), deviceBlitter.Get(), plain.Get(), &Testing::StudioTestClock);
-    studio->SetFont(Utils::GUI::FontResource(face.Get()));
+    auto* studio = MakeDeviceRoot(20000);
     auto* window = new Tracker(studio);
     studio->AddChild(window);
     window->EditBlock(block);

@@ -32,25 +32,9 @@ TEST_F(ColladaGLTest, ALitTexturedCubeAndAnAnimatedSphereDrawAtTwoTimes)
     Managed<Graphics::Program> emissionProgram = Link(Testing::ColladaEmissionSource);
     Managed<Testing::ColladaLitEffect> effect(new Testing::ColladaLitEffect(litProgram.Get(), emissionProgram.Get()));
 
-    // The light turns 120 degrees about y from shining down -z, so it meets the cube's face
-    // towards the viewer (normal -z) at 60 degrees: half its colour. The sphere's x goes from
-    // 0.2 at time 0 to 1 at time 2.
-    Testing::ColladaWriter writer;
-    writer.AddImage("orange", "maps/orange.png");
-    writer.AddTextureEffect("orange-fx", "orange");
-    writer.AddMaterial("orange-m", "orange-fx");
-    writer.AddColorEffect("green-fx", "constant", "emission", {0, 1, 0});
-    writer.AddMaterial("green-m", "green-fx");
-    writer.AddMesh(Testing::CubeMesh("cube", 0.25f));
-    writer.AddMesh(Testing::SphereMesh("ball", 0.2f, 16, 24));
-    writer.AddDirectionalLight("sun-light", {1, 1, 1});
-    writer.AddLinearAnimation("ball-x", "ball/move.X", {0, 2}, {0.2f, 1.0f}, 1);
-    writer.AddNode("<node id=\"sun\"><rotate>0 1 0 120</rotate><instance_light url=\"#sun-light\"/></node>");
-    writer.AddNode("<node id=\"box\" name=\"box\"><translate>-0.5 0 0</translate>" +
-                   Testing::ColladaWriter::Instance("cube", "orange-m") + "</node>");
-    writer.AddNode("<node id=\"ball\" name=\"ball\"><translate sid=\"move\">0.2 0 0</translate>" +
-                   Testing::ColladaWriter::Instance("ball", "green-m") + "</node>");
-    const std::string text = writer.Text();
+    // The light meets the cube's face towards the viewer (normal -z) at 60 degrees: half its
+    // colour. The sphere's x goes from 0.2 at time 0 to 1 at time 2.
+    const std::string text = Testing::CubeAndBallScene("", {0, 2}, {0.2f, 1.0f});
 
     Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
     (*files)["demo/scene.dae"].assign(text.begin(), text.end());
