@@ -60,7 +60,7 @@ const char* Default2DEffect::GetSource()
     return Source;
 }
 
-Default2DEffect::Default2DEffect(Graphics::Device* device) : device(device)
+Default2DEffect::Default2DEffect(Graphics::Device* device)
 {
     if (!device || (!device->SupportsShadingLanguage(Graphics::ShadingLanguageCg) &&
                     !device->SupportsShadingLanguage(Graphics::ShadingLanguageHLSL)))

@@ -30,7 +30,6 @@ public:
     static const char* GetSource();
 
 private:
-    Graphics::Device* device;
     Managed<Graphics::Program> program;
 };
 
