@@ -4,8 +4,10 @@
 #include "utils/Bitmap2D.h"
 
 #include FT_BITMAP_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Nimbrel::Utils::Loaders {
@@ -34,11 +36,31 @@ void CopyCoverage(const FT_Bitmap& source, int scale, uint8_t* rowsBottomFirst)
 
 }  // namespace
 
-Bitmap2D* GlyphCoverage(FT_Library library, const FT_Bitmap& rendered)
+unsigned MaxGlyphSide(int pixelSize)
+{
+    return static_cast<unsigned>(std::clamp(8 * pixelSize + 16, 0, 4096));
+}
+
+bool RendersWithin(const FT_GlyphSlotRec& slot, unsigned maxSide)
+{
+    if (slot.format == FT_GLYPH_FORMAT_BITMAP)
+        return slot.bitmap.width <= maxSide && slot.bitmap.rows <= maxSide;
+    if (slot.format != FT_GLYPH_FORMAT_OUTLINE)
+        return true;
+    // The control box in 26.6 pixels holds every point, so the rasteriser's bitmap, the box
+    // rounded out to whole pixels, is no larger than this.
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot.outline, &box);
+    const double width = std::ceil(box.xMax / 64.0) - std::floor(box.xMin / 64.0);
+    const double height = std::ceil(box.yMax / 64.0) - std::floor(box.yMin / 64.0);
+    return width <= maxSide && height <= maxSide;
+}
+
+Bitmap2D* GlyphCoverage(FT_Library library, const FT_Bitmap& rendered, unsigned maxSide)
 {
     if (rendered.width == 0 || rendered.rows == 0 || !rendered.buffer)
         return nullptr;
-    if (rendered.width > MaxGlyphSide || rendered.rows > MaxGlyphSide)
+    if (rendered.width > maxSide || rendered.rows > maxSide)
         return nullptr;
     Managed<Bitmap2D> bitmap(new Bitmap2D(int(rendered.width), int(rendered.rows), Graphics::PixelFormatLuminance8));
     if (rendered.pixel_mode == FT_PIXEL_MODE_MONO ||

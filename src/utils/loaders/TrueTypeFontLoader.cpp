@@ -86,12 +86,15 @@ Object* TrueTypeFontLoader::Load(ResourceType, const String& descriptor, Resourc
     font->SetLineHeight(Scaled(size, face->height, unitsPerEm));
     font->SetAscender(Scaled(size, face->ascender, unitsPerEm));
     font->SetDescender(-Scaled(size, face->descender, unitsPerEm));
+    const unsigned maxSide = MaxGlyphSide(size);
     for (int code = 0; code < Typography::FontFace::CodeCount; ++code) {
         const FT_UInt index = FT_Get_Char_Index(face.get(), static_cast<FT_ULong>(code));
-        if (FT_Load_Glyph(face.get(), index, FT_LOAD_RENDER))
-            continue;  // a damaged glyph stays empty, the rest of the face still serves
         const FT_GlyphSlot slot = face->glyph;
-        Managed<Bitmap2D> glyph(GlyphCoverage(library, slot->bitmap));
+        // A damaged glyph stays empty, the rest of the face still serves.
+        if (FT_Load_Glyph(face.get(), index, FT_LOAD_DEFAULT) || !RendersWithin(*slot, maxSide) ||
+            FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL))
+            continue;
+        Managed<Bitmap2D> glyph(GlyphCoverage(library, slot->bitmap, maxSide));
         font->SetGlyph(code, glyph.Get());
         font->SetAdvance(code, static_cast<int>(slot->advance.x >> 6));
         font->SetOffset(code, slot->bitmap_left, -slot->bitmap_top);

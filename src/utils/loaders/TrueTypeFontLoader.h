@@ -6,7 +6,8 @@
 // second are ignored. Codes 0 to 255 are looked up as the Unicode code points they are in
 // Latin-1, so "é" is the font's é. Each glyph is rendered to a Luminance8 bitmap (grey
 // coverage; monochrome glyphs as 0 or 255), stored bottom row first; a code the font lacks
-// gets the font's missing-glyph, and a glyph without pixels (the space) none. The metrics
+// gets the font's missing-glyph, and a glyph without pixels (the space) none, nor one larger
+// than eight ems on a side, which only a damaged face has (see MaxGlyphSide). The metrics
 // come from the face's design units: line height, ascender and descender scaled to the size
 // and rounded down.
 //

@@ -4,6 +4,7 @@
 #include "utils/loaders/TrueTypeFontLoader.h"
 
 #include "support/Expect.h"
+#include "support/FixtureFile.h"
 #include "support/MemoryFileSystem.h"
 #include "utils/Bitmap2D.h"
 #include "utils/DefaultResourceProxy.h"
@@ -24,6 +25,8 @@ using Typography::FontFace;
 namespace true_type_font_loader_test {
 
 const char* const DejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Where DejaVu Sans keeps its units per em: offset 18 into its head table.
+const size_t UnitsPerEm = 614156 + 18;
 
 std::vector<uint8_t> ReadFile(const char* path)
 {
@@ -120,11 +123,10 @@ TEST_F(TrueTypeFontLoaderTest, RefusesWhatItCannotRender)
     const std::string notes(2000, 'x');
     (*files)["notes.txt"].assign(notes.begin(), notes.end());
     (*files)["half.ttf"].assign(font.begin(), font.begin() + 64);
-    // The head table's unitsPerEm (offset 18 into the table) made 0.
+    // The head table's unitsPerEm made 0.
     std::vector<uint8_t> noUnits = font;
-    const uint32_t head = 614156;
-    ASSERT_EQ(noUnits[head + 18] << 8 | noUnits[head + 19], 2048);
-    noUnits[head + 18] = noUnits[head + 19] = 0;
+    ASSERT_EQ(noUnits[UnitsPerEm] << 8 | noUnits[UnitsPerEm + 1], 2048);
+    noUnits[UnitsPerEm] = noUnits[UnitsPerEm + 1] = 0;
     (*files)["no-units.ttf"] = noUnits;
 
     const struct {
@@ -143,6 +145,44 @@ TEST_F(TrueTypeFontLoaderTest, RefusesWhatItCannotRender)
     for (const auto& c : cases)
         EXPECT_EQ(Failure(c.descriptor), c.failure) << c.descriptor;
     EXPECT_NE(Failure("missing.ttf:12").find("missing.ttf"), std::string::npos);
+}
+
+TEST_F(TrueTypeFontLoaderTest, GlyphsOfADamagedFaceLargerThanEightEmsStayEmpty)
+{
+    // Found by the font fuzzer: DejaVu Sans with its units per em made 35 among other changes.
+    // At 12 pixels its glyphs came out up to 708 pixels tall, 39 MB for the face, and took
+    // seconds to rasterise. The same with only the units per em changed, and a face at 2
+    // pixels, where hinting rounds small glyphs up.
+    (*files)["found.ttf"] = Testing::ReadFixture("fuzz/font/huge-glyphs.ttf");
+    std::vector<uint8_t> smallEm = font;
+    ASSERT_EQ(smallEm[UnitsPerEm] << 8 | smallEm[UnitsPerEm + 1], 2048);
+    smallEm[UnitsPerEm] = 0;
+    smallEm[UnitsPerEm + 1] = 35;
+    (*files)["small-em.ttf"] = smallEm;
+
+    const struct {
+        const char* descriptor;
+        int size;
+        bool keepsLetters;
+    } faces[] = {
+        {"found.ttf:12", 12, false},
+        {"small-em.ttf:12", 12, false},
+        {"DejaVuSans.ttf:2", 2, true},
+        {"DejaVuSans.ttf:12", 12, true},
+    };
+    for (const auto& f : faces) {
+        Managed<FontFace> face = Load(f.descriptor);
+        const int maxSide = int(Loaders::MaxGlyphSide(f.size));
+        for (int code = 0; code < FontFace::CodeCount; ++code) {
+            const Bitmap2D* glyph = face->GetGlyph(code);
+            if (glyph) {
+                EXPECT_LE(glyph->GetWidth(), maxSide) << f.descriptor << " code " << code;
+                EXPECT_LE(glyph->GetHeight(), maxSide) << f.descriptor << " code " << code;
+            }
+        }
+        for (const char letter : {'A', 'g', 'W'})
+            EXPECT_EQ(face->GetGlyph(letter) != nullptr, f.keepsLetters) << f.descriptor << " " << letter;
+    }
 }
 
 // FreeType's bitmap layouts: "#" marks full coverage, rows from the top as FreeType counts.
@@ -184,7 +224,7 @@ TEST(FreeTypeGlyph, ReadsMonochromeAndGreyRowsInEitherFlow)
         {"4-bit grey", make(FT_PIXEL_MODE_GRAY4, 5, grey4)},
     };
     for (const auto& l : layouts) {
-        Managed<Bitmap2D> bitmap(Loaders::GlyphCoverage(library, l.bitmap));
+        Managed<Bitmap2D> bitmap(Loaders::GlyphCoverage(library, l.bitmap, Loaders::MaxGlyphSide(12)));
         ASSERT_NE(bitmap.Get(), nullptr) << l.layout;
         ASSERT_EQ(bitmap->GetWidth(), 10);
         ASSERT_EQ(bitmap->GetHeight(), 3);
@@ -202,10 +242,10 @@ TEST(FreeTypeGlyph, ReadsMonochromeAndGreyRowsInEitherFlow)
     }
 
     FT_Bitmap empty{};
-    EXPECT_EQ(Loaders::GlyphCoverage(library, empty), nullptr);
+    EXPECT_EQ(Loaders::GlyphCoverage(library, empty, Loaders::MaxGlyphSide(12)), nullptr);
     FT_Bitmap huge = make(FT_PIXEL_MODE_GRAY, 12, grey);
-    huge.rows = Loaders::MaxGlyphSide + 1;
-    EXPECT_EQ(Loaders::GlyphCoverage(library, huge), nullptr);
+    huge.rows = Loaders::MaxGlyphSide(12) + 1;
+    EXPECT_EQ(Loaders::GlyphCoverage(library, huge, Loaders::MaxGlyphSide(12)), nullptr);
     FT_Done_FreeType(library);
 }
 
