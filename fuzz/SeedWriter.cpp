@@ -24,6 +24,7 @@
 #include "support/MemoryStream.h"
 #include "support/NgmBytes.h"
 #include "support/TempFolder.h"
+#include "support/TrueTypeFile.h"
 #include "support/VorbisEncoder.h"
 #include "support/WavFile.h"
 
@@ -483,9 +484,12 @@ void NsgmlSeeds()
               "<reflectivity value=\"1\" comp=\"n\"/><specular/></name>"));
 }
 
-// Fonts: Debian's DejaVu faces (fonts-dejavu-core), the outline format demos use most.
+// Fonts: Debian's DejaVu faces (fonts-dejavu-core), the outline format demos use most, and a
+// TrueType face of a few hundred bytes, which the fuzzer runs through thousands of times
+// faster than the whole faces.
 void FontSeeds()
 {
+    Seed("font", "triangle.ttf", Testing::TrueTypeTriangle().Build());
     for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf"}) {
         std::ifstream file(std::string("/usr/share/fonts/truetype/dejavu/") + name, std::ios::binary);
         const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

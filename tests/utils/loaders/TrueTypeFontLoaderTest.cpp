@@ -6,6 +6,7 @@
 #include "support/Expect.h"
 #include "support/FixtureFile.h"
 #include "support/MemoryFileSystem.h"
+#include "support/TrueTypeFile.h"
 #include "utils/Bitmap2D.h"
 #include "utils/DefaultResourceProxy.h"
 #include "utils/loaders/FreeTypeGlyph.h"
@@ -151,24 +152,25 @@ TEST_F(TrueTypeFontLoaderTest, GlyphsOfADamagedFaceLargerThanEightEmsStayEmpty)
 {
     // Found by the font fuzzer: DejaVu Sans with its units per em made 35 among other changes.
     // At 12 pixels its glyphs came out up to 708 pixels tall, 39 MB for the face, and took
-    // seconds to rasterise. The same with only the units per em changed, and a face at 2
-    // pixels, where hinting rounds small glyphs up.
+    // seconds to rasterise. A triangle 0.7 em tall is 44 ems tall with 16 units per em; and
+    // faces at 2 pixels, where hinting rounds small glyphs up.
     (*files)["found.ttf"] = Testing::ReadFixture("fuzz/font/huge-glyphs.ttf");
-    std::vector<uint8_t> smallEm = font;
-    ASSERT_EQ(smallEm[UnitsPerEm] << 8 | smallEm[UnitsPerEm + 1], 2048);
-    smallEm[UnitsPerEm] = 0;
-    smallEm[UnitsPerEm + 1] = 35;
-    (*files)["small-em.ttf"] = smallEm;
+    Testing::TrueTypeTriangle triangle;
+    (*files)["triangle.ttf"] = triangle.Build();
+    triangle.unitsPerEm = 16;
+    (*files)["small-em.ttf"] = triangle.Build();
 
     const struct {
         const char* descriptor;
         int size;
-        bool keepsLetters;
+        bool keepsA;
     } faces[] = {
         {"found.ttf:12", 12, false},
         {"small-em.ttf:12", 12, false},
-        {"DejaVuSans.ttf:2", 2, true},
+        {"triangle.ttf:12", 12, true},
+        {"triangle.ttf:2", 2, true},
         {"DejaVuSans.ttf:12", 12, true},
+        {"DejaVuSans.ttf:2", 2, true},
     };
     for (const auto& f : faces) {
         Managed<FontFace> face = Load(f.descriptor);
@@ -180,8 +182,7 @@ TEST_F(TrueTypeFontLoaderTest, GlyphsOfADamagedFaceLargerThanEightEmsStayEmpty)
                 EXPECT_LE(glyph->GetHeight(), maxSide) << f.descriptor << " code " << code;
             }
         }
-        for (const char letter : {'A', 'g', 'W'})
-            EXPECT_EQ(face->GetGlyph(letter) != nullptr, f.keepsLetters) << f.descriptor << " " << letter;
+        EXPECT_EQ(face->GetGlyph('A') != nullptr, f.keepsA) << f.descriptor;
     }
 }
 
