@@ -1,6 +1,7 @@
 #include "support/TrueTypeFile.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,11 @@ struct Table {
     Table& Zeros(size_t count)
     {
         bytes.insert(bytes.end(), count, 0);
+        return *this;
+    }
+    Table& Bytes(std::initializer_list<uint8_t> values)
+    {
+        bytes.insert(bytes.end(), values);
         return *this;
     }
 };
@@ -60,15 +66,18 @@ std::vector<uint8_t> TrueTypeTriangle::Build() const
         .U16(4).U16(32).U16(0).U16(4).U16(4).U16(1).U16(0)
         .U16('A').U16(0xFFFF).U16(0).U16('A').U16(0xFFFF).U16(1 - 'A').U16(1).U16(0).U16(0);
     // The triangle: one contour of three points on the curve, coordinates as 16-bit deltas.
-    tables.push_back(Table{"glyf"});
-    tables.back().U16(1).U16(0).U16(0).U16(width).U16(height).U16(2).U16(0)
-        .bytes.insert(tables.back().bytes.end(), {1, 1, 1});
-    tables.back().U16(0).U16(apex).U16(width - apex).U16(0).U16(height).U16(-height).Zeros(1);
+    Table glyf{"glyf"};
+    glyf.U16(1).U16(0).U16(0).U16(width).U16(height).U16(2).U16(0)
+        .Bytes({1, 1, 1})  // on-curve flags
+        .U16(0).U16(apex).U16(width - apex).U16(0).U16(height).U16(-height).Zeros(1);
+    // Short offsets count 16-bit words: the missing glyph is empty, "A" fills the whole glyf table.
     tables.push_back(Table{"loca"});
-    tables.back().U16(0).U16(0).U16(int(tables[5].bytes.size() / 2));
+    tables.back().U16(0).U16(0).U16(int(glyf.bytes.size() / 2));
+    tables.push_back(std::move(glyf));
 
     std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return a.tag < b.tag; });
     Table file{"", {}};
+    // searchRange, entrySelector and rangeShift as they stand for four to seven tables.
     const int count = int(tables.size());
     file.U32(0x00010000).U16(count).U16(64).U16(2).U16(count * 16 - 64);
     uint32_t offset = 12 + 16 * uint32_t(count);
