@@ -27,5 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     proxy->SetSkin(static_cast<Utils::GUI::Skin*>(nullptr));
     proxy->Collect();
     Utils::GUI::Widget::Collect();
+    // Every widget the layout made is closed or was never attached: none may stay behind.
+    if (Utils::GUI::Widget::GetWidgetCount() != 0) {
+        std::fprintf(stderr, "%d widgets outlived their layout\n", Utils::GUI::Widget::GetWidgetCount());
+        std::abort();
+    }
     return 0;
 }

@@ -11,11 +11,21 @@ namespace Nimbrel::Utils::GUI {
 
 namespace {
 
-// Every live heap widget, with a reference each (stack widgets too, without one that counts).
-Array<Widget*>& AllWidgets()
+// Every live widget in creation order, each holding a reference (stack widgets too, without one
+// that counts). A destroyed widget leaves a hole that the next Collect closes up, so neither a
+// destructor nor Collect shifts the list.
+struct WidgetList {
+    Array<Widget*> slots;
+    int live = 0;
+    // Collect calls under way (a destructor may call it again, as the Studio's root does to free
+    // its windows while its blitter exists): holes stay put while any of them walks the list.
+    int collecting = 0;
+};
+
+WidgetList& AllWidgets()
 {
-    static Array<Widget*> widgets;
-    return widgets;
+    static WidgetList list;
+    return list;
 }
 
 // The buttonDown index of each event bit.
@@ -35,7 +45,9 @@ Widget::Widget(Draw2D::Blitter* painter) : painter(painter)
     SetSize(100, 100);
     SetPosition(0, 0);
     AddRef();
-    AllWidgets().Add(this);
+    WidgetList& list = AllWidgets();
+    listSlot = list.slots.Add(this);
+    ++list.live;
     OnLayout(this);
 }
 
@@ -54,36 +66,50 @@ Widget::~Widget()
             parent->children.RemoveAt(index);
         parent = nullptr;
     }
-    const int index = AllWidgets().IndexOf(this);
-    if (index >= 0)
-        AllWidgets().RemoveAt(index);
+    WidgetList& list = AllWidgets();
+    list.slots[listSlot] = nullptr;
+    --list.live;
+    if (list.collecting == 0) {
+        while (!list.slots.IsEmpty() && !list.slots[list.slots.Count() - 1])
+            list.slots.SetSize(list.slots.Count() - 1);
+    }
 }
 
+// Widgets are freed in list order, pass after pass: a widget freed by one pass releases its
+// children, and those made before it are freed by the next. Each pass is one walk over the list;
+// the outermost call closes up the holes the freed widgets left, once, at the end.
 int Widget::Collect()
 {
-    Array<Widget*>& widgets = AllWidgets();
+    WidgetList& list = AllWidgets();
+    ++list.collecting;
     int freed = 0;
-    bool again = true;
-    while (again) {
+    for (bool again = true; again;) {
         again = false;
-        for (int i = 0; i < widgets.Count();) {
-            Widget* widget = widgets[i];
-            if (widget->GetRefCount() == 1) {
-                widgets.RemoveAt(i);
+        for (int i = 0; i < list.slots.Count(); ++i) {
+            Widget* widget = list.slots[i];
+            if (widget && widget->GetRefCount() == 1) {
                 widget->Release();
                 ++freed;
                 again = true;
-            } else {
-                ++i;
             }
         }
     }
+    if (--list.collecting > 0)
+        return freed;
+    int kept = 0;
+    for (int i = 0; i < list.slots.Count(); ++i) {
+        if (Widget* widget = list.slots[i]) {
+            widget->listSlot = kept;
+            list.slots[kept++] = widget;
+        }
+    }
+    list.slots.SetSize(kept);
     return freed;
 }
 
 int Widget::GetWidgetCount()
 {
-    return AllWidgets().Count();
+    return AllWidgets().live;
 }
 
 template <class Visit>
@@ -126,13 +152,13 @@ void Widget::SetFont(const FontResource& newFont)
 
 void Widget::AddChild(Widget* widget)
 {
-    if (widget && !children.Contains(widget))
+    if (widget && widget->parent != this)
         widget->SetParent(this);
 }
 
 void Widget::RemoveChild(Widget* widget)
 {
-    if (widget && children.Contains(widget))
+    if (widget && widget->parent == this)
         widget->SetParent(nullptr);
 }
 

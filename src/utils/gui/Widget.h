@@ -181,6 +181,7 @@ private:
     bool closed = false;
     Widget* parent = nullptr;
     Array<Widget*> children;
+    int listSlot = -1;  // in the process-wide list
     Point size{0, 0};
     Point position{1, 0};
     Point origin{0, 0};

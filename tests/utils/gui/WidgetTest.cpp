@@ -318,6 +318,88 @@ TEST_F(WidgetTest, CloseDetachesAndCollectFreesWhatOnlyTheListHolds)
     EXPECT_EQ(destroyed, 4);
 }
 
+// Trees made parents first and children first, with a widget that stays and a stack widget
+// gone in between: one Collect frees both trees whole, and the widget that stayed is still
+// counted and freed correctly after the list has closed up around the others.
+TEST_F(WidgetTest, CollectFreesTreesMadeInAnyOrderAndKeepsTheListInStep)
+{
+    const int before = Widget::GetWidgetCount();
+    int destroyed = 0;
+    Counted* flat = AddTo<Counted>(root.Get(), &destroyed);
+    for (int i = 0; i < 4; ++i)
+        AddTo<Counted>(flat, &destroyed);
+    Counted* kept = AddTo<Counted>(root.Get(), &destroyed);
+    { Counted onStack(&destroyed); }
+    EXPECT_EQ(destroyed, 1);
+    Widget* chain = new Counted(&destroyed);  // leaf first: each parent is made after its child
+    for (int i = 0; i < 5; ++i) {
+        auto* above = new Counted(&destroyed);
+        above->AddChild(chain);
+        chain = above;
+    }
+    root->AddChild(chain);
+    Counted* deep = AddTo<Counted>(root.Get(), &destroyed);  // parent first
+    Widget* below = deep;
+    for (int i = 0; i < 3; ++i)
+        below = AddTo<Counted>(below, &destroyed);
+    EXPECT_EQ(Widget::GetWidgetCount(), before + 16);
+
+    flat->Close();
+    chain->Close();
+    deep->Close();
+    EXPECT_EQ(Widget::Collect(), 15);
+    EXPECT_EQ(destroyed, 16);
+    EXPECT_EQ(Widget::GetWidgetCount(), before + 1);
+    EXPECT_EQ(Widget::Collect(), 0);
+
+    AddTo<Counted>(kept, &destroyed);
+    kept->Close();
+    EXPECT_EQ(Widget::Collect(), 2);
+    EXPECT_EQ(destroyed, 18);
+    EXPECT_EQ(Widget::GetWidgetCount(), before);
+}
+
+// A widget that frees its children itself while it still exists, as the Studio's root frees
+// its windows while the blitter they draw with is alive: Collect runs again inside its
+// destructor, and the children see it alive when they go.
+TEST_F(WidgetTest, ACollectInsideADestructorFreesWhatThatDestructorLetGo)
+{
+    struct Owner : Widget {
+        explicit Owner(bool* alive) : Widget(nullptr), alive(alive) { *alive = true; }
+        ~Owner() override
+        {
+            while (GetChildCount() > 0) {
+                Widget* child = GetChild(GetChildCount() - 1);
+                RemoveChild(child);
+                child->Release();
+            }
+            Widget::Collect();
+            *alive = false;
+        }
+        bool* alive;
+    };
+    struct Owned : Widget {
+        Owned(const bool* ownerAlive, int* seenAlive)
+            : Widget(nullptr), ownerAlive(ownerAlive), seenAlive(seenAlive)
+        {
+        }
+        ~Owned() override { *seenAlive += *ownerAlive ? 1 : 0; }
+        const bool* ownerAlive;
+        int* seenAlive;
+    };
+    const int before = Widget::GetWidgetCount();
+    bool alive = false;
+    int seenAlive = 0;
+    auto* owner = AddTo<Owner>(root.Get(), &alive);
+    for (int i = 0; i < 3; ++i)
+        AddTo<Owned>(AddTo<Owned>(owner, &alive, &seenAlive), &alive, &seenAlive);
+    owner->Close();
+    EXPECT_EQ(Widget::Collect(), 1);  // the owner; its own call freed the six others
+    EXPECT_EQ(seenAlive, 6);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(Widget::GetWidgetCount(), before);
+}
+
 TEST_F(WidgetTest, AWidgetClosedFromInsideItsClickIsDetachedAndTheReleaseWalkCarriesOn)
 {
     Probe* panel = Make(root.Get(), "panel", 0, 0, 200, 200);
