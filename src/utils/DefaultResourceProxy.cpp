@@ -4,6 +4,7 @@
 #include "utils/loaders/AudioClipLoader.h"
 #include "utils/loaders/COLLADALoader.h"
 #include "utils/loaders/GUILoader.h"
+#include "utils/loaders/GltfLoader.h"
 #include "utils/loaders/HDRLoader.h"
 #include "utils/loaders/JPEGLoader.h"
 #include "utils/loaders/Ngm.h"
@@ -27,7 +28,7 @@
 namespace Nimbrel::Utils {
 
 // The standard services, in their fixed order. Services are tried from the last registered
-// to the first, which gives: Bitmap2D HDR, TGA, PNG, JPEG; Scene COLLADA, then Nsgml, then Nsg;
+// to the first, which gives: Bitmap2D HDR, TGA, PNG, JPEG; Scene COLLADA, glTF, Nsgml, then Nsg;
 // AudioClip WAV, then the generic clip loader; FileSystem zip archive, then folder.
 // A service still to be written keeps its place here as a comment.
 DefaultResourceProxy::DefaultResourceProxy()
@@ -37,6 +38,7 @@ DefaultResourceProxy::DefaultResourceProxy()
     Register(new Loaders::GUILoader());              //  3 GUIWidget
     Register(new Loaders::NsgLoader());              //    Scene: a library on its own, tried after markup and COLLADA
     Register(new Loaders::Nsgml());                  //  4 Scene, SceneNode
+    Register(new Loaders::GltfLoader());             //    Scene, SceneNode: glTF 2.0, tried before markup
     Register(new Loaders::COLLADALoader());          //  5 Scene
     Register(new Loaders::JPEGLoader());             //  6 Bitmap2D
     Register(new Loaders::OggLoader());              //  7 AudioStream

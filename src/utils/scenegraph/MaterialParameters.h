@@ -31,8 +31,12 @@ public:
 
     Controller* GetController() const { return controller.Get(); }
     const TextureResource& GetTexture() const { return texture; }
-    // Markup gives a parameter a controller and a texture together.
+    // Markup gives a parameter a controller and a texture together. A handle made without a
+    // proxy keeps the parameter's old descriptor through SetTexture (the handle's assignment
+    // rule); build such a parameter from its texture and give it the controller instead.
     void SetTexture(const TextureResource& value) { texture = value; }
+    // Adds a reference to the controller and releases the previous one.
+    void SetController(Controller* value) { HoldController(controller, value); }
 
 protected:
     MaterialParameter(Controller* controller, const TextureResource& texture);

@@ -1,0 +1,159 @@
+#include "utils/loaders/GltfLoader.h"
+
+#include "core/Exception.h"
+#include "core/Managed.h"
+#include "io/Buffer.h"
+#include "utils/Resource.h"
+#include "utils/Scene.h"
+#include "utils/loaders/collada/TexturePath.h"
+#include "utils/loaders/gltf/SceneBuilder.h"
+#include "utils/loaders/gltf/TinyGltf.h"
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace Nimbrel::Utils::Loaders {
+
+namespace gltf_loader_detail {
+
+// What the file callbacks need: files are the proxy's Buffers, relative to the document's folder.
+struct FileContext {
+    ResourceProxy* proxy;
+    String folder;
+    // Bytes of every file read so far, for the budget of values.
+    int64_t bytesRead = 0;
+};
+
+bool FileExists(const std::string&, void*)
+{
+    // Whether a file is there is found out by reading it, which reports why not.
+    return true;
+}
+
+std::string ExpandFilePath(const std::string& path, void*)
+{
+    return path;
+}
+
+bool ReadWholeFile(std::vector<unsigned char>* out, std::string* error, const std::string& path, void* user)
+{
+    auto* context = static_cast<FileContext*>(user);
+    try {
+        Object* loaded = context->proxy->GetPrivate(ResourceType::Buffer, context->folder + path.c_str());
+        Managed<IO::Buffer> buffer(dynamic_cast<IO::Buffer*>(loaded));
+        if (!buffer) {
+            loaded->Release();
+            throw Exception("not a buffer");
+        }
+        out->assign(buffer->Data(), buffer->Data() + buffer->GetSize());
+        context->bytesRead += buffer->GetSize();
+        return true;
+    } catch (const Exception& failure) {
+        *error = failure.GetMessage().CStr();
+        return false;
+    }
+}
+
+bool WriteWholeFile(std::string* error, const std::string&, const std::vector<unsigned char>&, void*)
+{
+    *error = "the glTF loader writes no files";
+    return false;
+}
+
+// Images stay encoded for the engine's image services: embedded bytes of a data: URI are kept
+// in the image; those of a buffer view are read later, checked, from the view itself.
+bool KeepEncoded(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
+                 int size, void*)
+{
+    if (image->bufferView < 0 && size > 0)
+        image->image.assign(bytes, bytes + size);
+    image->as_is = true;
+    return true;
+}
+
+bool LooksLikeJsonObject(const uint8_t* bytes, int64_t size)
+{
+    int64_t i = 0;
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        i = 3;
+    while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i < size && bytes[i] == '{';
+}
+
+// The extensions whose absence would change what a file means, and which the engine reads.
+bool IsReadExtension(const std::string& name)
+{
+    return name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" || name == "KHR_texture_transform" ||
+           name == "KHR_materials_emissive_strength";
+}
+
+void AddLines(const std::string& text, Array<String>& lines)
+{
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        if (!line.empty())
+            lines.Add(line.c_str());
+}
+
+String Trimmed(const std::string& text)
+{
+    return String(text.c_str()).Trim();
+}
+
+}  // namespace gltf_loader_detail
+
+using namespace gltf_loader_detail;
+
+void GltfLoader::GetTypes(Array<ResourceType>& types)
+{
+    types.Add(ResourceType::Scene);
+    types.Add(ResourceType::SceneNode);
+}
+
+Object* GltfLoader::Load(ResourceType type, const String& descriptor, ResourceProxy* proxy)
+{
+    Resource<IO::Buffer, ResourceType::Buffer> file(proxy, descriptor);
+    const uint8_t* bytes = file->Data();
+    const int64_t size = file->GetSize();
+    const bool binary = size >= 4 && std::memcmp(bytes, "glTF", 4) == 0;
+    if (!binary && !LooksLikeJsonObject(bytes, size))
+        throw Exception("Not a glTF file");
+
+    FileContext context{proxy, COLLADA::FolderOf(descriptor)};
+    tinygltf::TinyGLTF parser;
+    parser.SetFsCallbacks({&FileExists, &ExpandFilePath, &ReadWholeFile, &WriteWholeFile, &context});
+    parser.SetImageLoader(&KeepEncoded, nullptr);
+    tinygltf::Model model;
+    std::string error, warning;
+    const bool parsed =
+        binary ? parser.LoadBinaryFromMemory(&model, &error, &warning, bytes, unsigned(size), "")
+               : parser.LoadASCIIFromString(&model, &error, &warning, reinterpret_cast<const char*>(bytes),
+                                            unsigned(size), "");
+    if (!parsed)
+        throw Exception("glTF file could not be read: " + Trimmed(error));
+    if (model.asset.version.compare(0, 2, "2.") != 0)
+        throw Exception(String("glTF version '") + model.asset.version.c_str() + "' is not read (2.x only)");
+    for (const std::string& extension : model.extensionsRequired)
+        if (!IsReadExtension(extension))
+            throw Exception(String("glTF file requires the extension ") + extension.c_str() +
+                            ", which the engine does not read");
+
+    Array<String> log;
+    AddLines(warning, log);
+    // Every value a file's accessors produce comes from its bytes, a few times over where
+    // primitives share them; far more than that is a file that lies about its counts.
+    const int64_t budget = 32 * (size + context.bytesRead) + (int64_t(1) << 22);
+    Gltf::SceneBuilder builder(model, proxy, context.folder, budget);
+    Managed<Scene> scene(builder.Build(log));
+    if (type == ResourceType::SceneNode) {
+        SceneGraph::Node* root = scene->GetRoot();
+        root->AddRef();
+        return root;
+    }
+    return scene.Detach();
+}
+
+}  // namespace Nimbrel::Utils::Loaders

@@ -1,0 +1,547 @@
+#include "utils/loaders/gltf/SceneBuilder.h"
+
+#include "core/Exception.h"
+#include "graphics/Device.h"
+#include "graphics/VertexSemantics.h"
+#include "io/Buffer.h"
+#include "utils/BufferStream.h"
+#include "utils/Geometry.h"
+#include "utils/scenegraph/ConstantController.h"
+#include "utils/scenegraph/DrawGeometryNode.h"
+#include "utils/scenegraph/NameNode.h"
+#include "utils/scenegraph/TransformNodes.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace Nimbrel::Utils::Loaders::Gltf {
+
+namespace gltf_builder_detail {
+
+using namespace SceneGraph;
+
+// An attribute the engine keeps: its vertex semantic and the components it must have (the
+// colour takes 3 or 4).
+struct AttributeKind {
+    int semantic;
+    int components;
+};
+
+bool FindAttributeKind(const std::string& name, AttributeKind& kind)
+{
+    static const struct {
+        const char* name;
+        AttributeKind kind;
+    } kinds[] = {
+        {"POSITION", {Graphics::SemanticPosition, 3}},   {"NORMAL", {Graphics::SemanticNormal, 3}},
+        {"TANGENT", {Graphics::SemanticTangent, 4}},     {"COLOR_0", {Graphics::SemanticColor, 0}},
+        {"JOINTS_0", {Graphics::SemanticBlendIndices, 4}}, {"WEIGHTS_0", {Graphics::SemanticBlendWeights, 4}},
+    };
+    for (const auto& known : kinds) {
+        if (name == known.name) {
+            kind = known.kind;
+            return true;
+        }
+    }
+    if (name.size() == 10 && name.compare(0, 9, "TEXCOORD_") == 0 && name[9] >= '0' && name[9] <= '7') {
+        kind = {Graphics::SemanticTexCoord0 + (name[9] - '0'), 2};
+        return true;
+    }
+    return false;
+}
+
+float Factor(const std::vector<double>& values, size_t i, float fallback)
+{
+    return i < values.size() && std::isfinite(values[i]) ? float(values[i]) : fallback;
+}
+
+Controller* Constant(std::initializer_list<float> values)
+{
+    return new ConstantController(int(values.size()), values.begin());
+}
+
+// A parameter of the values over the texture (when it holds one), read from its component.
+template <class P>
+void AddParameter(Material& material, std::initializer_list<float> values, const TextureResource& texture,
+                  TextureComponent component = TextureComponentNone)
+{
+    Managed<Controller> controller(Constant(values));
+    Managed<MaterialParameter> parameter;
+    if (texture.IsEmpty()) {
+        parameter.Set(new P(controller.Get()));
+    } else {
+        parameter.Set(new P(texture));
+        parameter->SetController(controller.Get());
+        if (auto* value = dynamic_cast<SceneGraph::Value*>(parameter.Get()))
+            value->SetComponent(component);
+    }
+    material.AddParameter(parameter.Get());
+}
+
+// Column-major translation x rotation (unit quaternion x, y, z, w) x scale, glTF's node transform.
+void ComposeTransform(const float t[3], const float q[4], const float s[3], float m[16])
+{
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    const float r[9] = {
+        1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),
+        2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),
+        2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y),
+    };
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            m[column * 4 + row] = r[column * 3 + row] * s[column];
+    m[3] = m[7] = m[11] = 0;
+    m[12] = t[0];
+    m[13] = t[1];
+    m[14] = t[2];
+    m[15] = 1;
+}
+
+bool IsIdentity(const float m[16])
+{
+    for (int i = 0; i < 16; ++i)
+        if (m[i] != (i % 5 == 0 ? 1.0f : 0.0f))
+            return false;
+    return true;
+}
+
+bool IsDataUri(const std::string& uri)
+{
+    return uri.compare(0, 5, "data:") == 0;
+}
+
+// %XX escapes of a URI replaced by their bytes.
+String PercentDecoded(const std::string& uri)
+{
+    std::string text;
+    for (size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+            text += char(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            text += uri[i];
+        }
+    }
+    return String(text.c_str());
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* suffix)
+{
+    size_t length = std::strlen(suffix);
+    if (text.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - length + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+bool IsPngOrJpeg(const unsigned char* bytes, size_t size)
+{
+    static const unsigned char png[] = {0x89, 'P', 'N', 'G'};
+    static const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF};
+    return (size >= 4 && std::memcmp(bytes, png, 4) == 0) || (size >= 3 && std::memcmp(bytes, jpeg, 3) == 0);
+}
+
+String OneLine(const String& text)
+{
+    String line = text.Trim();
+    for (int i = 0; i < line.Length(); ++i)
+        if (line[i] == '\n')
+            line.SetChar(i, ' ');
+    return line;
+}
+
+String Quoted(const std::string& name)
+{
+    return name.empty() ? String() : String(" ('") + name.c_str() + "')";
+}
+
+}  // namespace gltf_builder_detail
+
+using namespace gltf_builder_detail;
+
+SceneBuilder::SceneBuilder(const tinygltf::Model& model, ResourceProxy* proxy, const String& folder, int64_t budget)
+    : model(model), proxy(proxy), folder(folder), reader(model, budget)
+{
+}
+
+Utils::Scene* SceneBuilder::Build(const Array<String>& parserLog)
+{
+    log = parserLog;
+    scene.Set(new Utils::Scene());
+    BuildMaterials();
+    BuildMeshes();
+
+    int sceneIndex = model.defaultScene;
+    if (sceneIndex < 0 && !model.scenes.empty())
+        sceneIndex = 0;
+    if (sceneIndex >= 0 && size_t(sceneIndex) >= model.scenes.size())
+        throw Exception(String::Format("Scene %d does not exist", sceneIndex));
+    built.assign(model.nodes.size(), false);
+    std::vector<int> roots;
+    String rootName = "scene";
+    if (sceneIndex >= 0) {
+        const tinygltf::Scene& chosen = model.scenes[size_t(sceneIndex)];
+        rootName = chosen.name.empty() ? String::Format("scene%d", sceneIndex) : String(chosen.name.c_str());
+        roots = chosen.nodes;
+        for (size_t s = 0; s < model.scenes.size(); ++s)
+            if (int(s) != sceneIndex)
+                log.Add(String::Format("Scene %zu is not the default scene and is not drawn", s));
+    } else {
+        std::vector<bool> child(model.nodes.size(), false);
+        for (const tinygltf::Node& node : model.nodes)
+            for (int index : node.children)
+                if (index >= 0 && size_t(index) < child.size())
+                    child[size_t(index)] = true;
+        for (size_t n = 0; n < model.nodes.size(); ++n)
+            if (!child[n])
+                roots.push_back(int(n));
+        if (!model.nodes.empty())
+            log.Add("The file names no scene: every node without a parent is drawn");
+    }
+    Managed<SceneGraph::Node> root(new SceneGraph::NameNode(rootName));
+    for (int index : roots)
+        BuildNode(index, root.Get(), 1);
+    scene->SetRoot(root.Get());
+    scene->SetUpAxis("Y_UP");
+    scene->SetUnitMeter(1.0f);
+    scene->SetImportLog(log);
+    return scene.Detach();
+}
+
+// ---- materials -------------------------------------------------------------------------------
+
+void SceneBuilder::BuildMaterials()
+{
+    for (size_t m = 0; m < model.materials.size(); ++m) {
+        Managed<SceneGraph::Material> material(BuildMaterial(model.materials[m], int(m)));
+        scene->AddMaterial(String::Format("material%zu", m), material.Get());
+        materials.push_back(material);
+    }
+}
+
+SceneGraph::Material* SceneBuilder::BuildMaterial(const tinygltf::Material& source, int index)
+{
+    using namespace SceneGraph;
+    const tinygltf::PbrMetallicRoughness& pbr = source.pbrMetallicRoughness;
+    auto texture = [&](int texture, const char* use) {
+        return texture < 0 ? TextureResource() : LoadTexture(texture, use, index);
+    };
+    float alphaMode = 0;
+    if (source.alphaMode == "MASK")
+        alphaMode = 1;
+    else if (source.alphaMode == "BLEND")
+        alphaMode = 2;
+    else if (source.alphaMode != "OPAQUE")
+        throw Exception(String::Format("Material %d: unknown alpha mode '%s'", index, source.alphaMode.c_str()));
+
+    Managed<Material> material(new Material());
+    const std::vector<double>& base = pbr.baseColorFactor;
+    const TextureResource baseTexture = texture(pbr.baseColorTexture.index, "base colour");
+    AddParameter<Diffuse>(*material, {Factor(base, 0, 1), Factor(base, 1, 1), Factor(base, 2, 1)}, baseTexture);
+    AddParameter<Transparency>(*material, {Factor(base, 3, 1)}, baseTexture, TextureComponentAlpha);
+    const TextureResource metallicRoughness = texture(pbr.metallicRoughnessTexture.index, "metallic-roughness");
+    AddParameter<Shininess>(*material, {float(pbr.roughnessFactor)}, metallicRoughness, TextureComponentGreen);
+    AddParameter<Reflectivity>(*material, {float(pbr.metallicFactor)}, metallicRoughness, TextureComponentBlue);
+    const float normalScale = float(source.normalTexture.scale);
+    AddParameter<Normal>(*material, {normalScale, normalScale, 1}, texture(source.normalTexture.index, "normal"));
+    const std::vector<double>& emissive = source.emissiveFactor;
+    AddParameter<Emission>(*material, {Factor(emissive, 0, 0), Factor(emissive, 1, 0), Factor(emissive, 2, 0)},
+                           texture(source.emissiveTexture.index, "emissive"));
+    AddParameter<Displacement>(*material, {float(source.occlusionTexture.strength)},
+                               texture(source.occlusionTexture.index, "occlusion"), TextureComponentRed);
+    AddParameter<Reflection>(*material, {alphaMode, float(source.alphaCutoff), source.doubleSided ? 1.0f : 0.0f},
+                             TextureResource());
+    return material.Detach();
+}
+
+SceneGraph::TextureResource SceneBuilder::LoadTexture(int texture, const char* use, int material)
+{
+    if (size_t(texture) >= model.textures.size())
+        throw Exception(String::Format("Material %d: its %s texture %d does not exist", material, use, texture));
+    const tinygltf::Texture& source = model.textures[size_t(texture)];
+    if (source.source < 0) {
+        log.Add(String::Format("Texture %d names no image the engine reads; material %d's %s texture skipped", texture,
+                               material, use));
+        return SceneGraph::TextureResource();
+    }
+    if (size_t(source.source) >= model.images.size())
+        throw Exception(String::Format("Texture %d: image %d does not exist", texture, source.source));
+    auto found = images.find(source.source);
+    if (found == images.end())
+        found = images.emplace(source.source, LoadImage(source.source)).first;
+    return found->second;
+}
+
+SceneGraph::TextureResource SceneBuilder::LoadImage(int index)
+{
+    const tinygltf::Image& image = model.images[size_t(index)];
+    const String label = String::Format("Image %d", index) + Quoted(image.name.empty() ? image.uri : image.name);
+    String descriptor;
+    if (!image.uri.empty() && !IsDataUri(image.uri)) {
+        if (!EndsWithIgnoringCase(image.uri, ".png") && !EndsWithIgnoringCase(image.uri, ".jpg") &&
+            !EndsWithIgnoringCase(image.uri, ".jpeg") && image.mimeType != "image/png" &&
+            image.mimeType != "image/jpeg") {
+            log.Add(label + " skipped: only PNG and JPEG images are read");
+            return SceneGraph::TextureResource();
+        }
+        descriptor = folder + PercentDecoded(image.uri);
+    } else {
+        const unsigned char* bytes = image.image.data();
+        size_t size = image.image.size();
+        if (image.bufferView >= 0)
+            bytes = reader.BufferViewBytes(image.bufferView, size);
+        if (!IsPngOrJpeg(bytes, size)) {
+            log.Add(label + " skipped: only PNG and JPEG images are read");
+            return SceneGraph::TextureResource();
+        }
+        // The image services read streams the proxy hands out; the embedded bytes become one
+        // under a descriptor of their own.
+        Managed<IO::Buffer> buffer(new IO::Buffer(int64_t(size)));
+        std::memcpy(buffer->Data(), bytes, size);
+        Managed<BufferStream> stream(new BufferStream(buffer.Get()));
+        descriptor = proxy->Add(ResourceType::InputStream, stream.Get());
+    }
+    try {
+        // The material keeps the texture and its descriptor but not the proxy: the proxy
+        // caches the scene, and a handle holding the proxy would close a cycle.
+        SceneGraph::TextureResource loaded(proxy, descriptor);
+        return SceneGraph::TextureResource::WithoutProxy(loaded.Get(), descriptor);
+    } catch (const Exception& error) {
+        log.Add(label + " skipped: " + OneLine(error.GetMessage()));
+        return SceneGraph::TextureResource();
+    }
+}
+
+// ---- geometry --------------------------------------------------------------------------------
+
+void SceneBuilder::BuildMeshes()
+{
+    geometries.resize(model.meshes.size());
+    for (size_t m = 0; m < model.meshes.size(); ++m) {
+        for (size_t p = 0; p < model.meshes[m].primitives.size(); ++p) {
+            Managed<Geometry> geometry(BuildPrimitive(int(m), int(p)));
+            Utils::Scene::GeometryResource handle;
+            if (geometry) {
+                handle = Utils::Scene::GeometryResource(geometry.Get());
+                scene->AddGeometry(String::Format("mesh%zu/%zu", m, p), handle);
+            }
+            geometries[m].push_back(handle);
+        }
+    }
+}
+
+Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
+{
+    const tinygltf::Primitive& primitive = model.meshes[size_t(meshIndex)].primitives[size_t(primitiveIndex)];
+    const String where = String::Format("Mesh %d primitive %d", meshIndex, primitiveIndex);
+    switch (primitive.mode) {
+    case TINYGLTF_MODE_POINTS: log.Add(where + ": points are not drawn, skipped"); return nullptr;
+    case TINYGLTF_MODE_LINE:
+    case TINYGLTF_MODE_LINE_LOOP:
+    case TINYGLTF_MODE_LINE_STRIP: log.Add(where + ": lines are not drawn, skipped"); return nullptr;
+    case TINYGLTF_MODE_TRIANGLES:
+    case TINYGLTF_MODE_TRIANGLE_STRIP:
+    case TINYGLTF_MODE_TRIANGLE_FAN: break;
+    default: throw Exception(where + String::Format(": unknown mode %d", primitive.mode));
+    }
+    if (primitive.material >= 0 && size_t(primitive.material) >= model.materials.size())
+        throw Exception(where + String::Format(": material %d does not exist", primitive.material));
+    auto position = primitive.attributes.find("POSITION");
+    if (position == primitive.attributes.end()) {
+        log.Add(where + ": no POSITION attribute, skipped");
+        return nullptr;
+    }
+    const size_t vertexCount = reader.GetAccessor(position->second).count;
+    // Sixteen floats a vertex must fit a device buffer's signed byte count.
+    if (vertexCount > size_t(INT32_MAX / 64))
+        throw Exception(where + String::Format(": %zu vertices are too many", vertexCount));
+
+    struct Stream {
+        int semantic;
+        int components;
+        std::vector<float> values;
+    };
+    std::vector<Stream> streams;
+    for (const auto& [name, accessor] : primitive.attributes) {
+        AttributeKind kind;
+        if (!FindAttributeKind(name, kind)) {
+            log.Add(where + ": attribute " + name.c_str() + " is not read");
+            continue;
+        }
+        const int components = reader.ComponentCount(accessor);
+        const bool fits = kind.components == 0 ? (components == 3 || components == 4) : components == kind.components;
+        if (!fits)
+            throw Exception(String::Format("Accessor %d: %d components do not fit attribute %s of ", accessor,
+                                           components, name.c_str()) +
+                            where);
+        if (reader.GetAccessor(accessor).count != vertexCount)
+            throw Exception(String::Format("Accessor %d: attribute %s holds %zu elements, POSITION %zu, in ", accessor,
+                                           name.c_str(), reader.GetAccessor(accessor).count, vertexCount) +
+                            where);
+        Stream stream{kind.semantic, components, {}};
+        reader.ReadFloats(accessor, stream.values);
+        if (kind.semantic >= Graphics::SemanticTexCoord0)
+            for (size_t i = 1; i < stream.values.size(); i += 2)
+                stream.values[i] = 1.0f - stream.values[i];
+        streams.push_back(std::move(stream));
+    }
+
+    std::vector<uint32_t> corners;
+    if (primitive.indices >= 0) {
+        reader.ReadIndices(primitive.indices, corners);
+        for (uint32_t index : corners)
+            if (index >= vertexCount)
+                throw Exception(String::Format("Accessor %d: index %u is not below the vertex count %zu of ",
+                                               primitive.indices, index, vertexCount) +
+                                where);
+    } else {
+        corners.resize(vertexCount);
+        for (size_t i = 0; i < vertexCount; ++i)
+            corners[i] = uint32_t(i);
+    }
+    std::vector<uint32_t> triangles;
+    if (primitive.mode == TINYGLTF_MODE_TRIANGLES) {
+        if (corners.size() % 3 != 0)
+            throw Exception(where + String::Format(": %zu corners do not make whole triangles", corners.size()));
+        triangles = std::move(corners);
+    } else if (corners.size() >= 3) {
+        triangles.reserve((corners.size() - 2) * 3);
+        for (size_t i = 0; i + 2 < corners.size(); ++i) {
+            if (primitive.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+                // Every second triangle of a strip is turned to keep the winding.
+                triangles.insert(triangles.end(), {corners[i], corners[i + 1 + i % 2], corners[i + 2 - i % 2]});
+            } else {
+                triangles.insert(triangles.end(), {corners[i + 1], corners[i + 2], corners[0]});
+            }
+        }
+    }
+    if (triangles.empty()) {
+        log.Add(where + ": no triangle, skipped");
+        return nullptr;
+    }
+    if (triangles.size() > size_t(INT32_MAX / 4))
+        throw Exception(where + String::Format(": %zu corners are too many", triangles.size()));
+
+    Graphics::Device* device = proxy->GetGraphicsDevice();
+    Managed<Geometry> geometry(new Geometry(device));
+    geometry->SetVertexCount(int(vertexCount));
+    Graphics::InputElement elements[Graphics::SemanticSlotCount];
+    for (size_t s = 0; s < streams.size(); ++s) {
+        Graphics::InputElement& element = elements[s];
+        element.semantic = streams[s].semantic;
+        element.stream = int(s);
+        element.components = streams[s].components;
+        element.type = Graphics::DataTypeFloat;
+        const int size = int(streams[s].values.size() * sizeof(float));
+        Managed<Graphics::VertexBuffer> buffer(
+            device->CreateVertexBuffer(Graphics::BufferModeStatic, size, streams[s].components * 4));
+        if (size > 0)
+            buffer->SetData(streams[s].values.data(), 0, size);
+        geometry->AddVertexBuffer(buffer.Get());
+    }
+    Managed<Graphics::InputLayout> layout(device->CreateInputLayout(elements, int(streams.size())));
+    geometry->SetInputLayout(layout.Get());
+
+    const int indexCount = int(triangles.size());
+    geometry->SetIndexCount(indexCount);
+    Managed<Graphics::IndexBuffer> indices;
+    if (vertexCount <= 65536) {
+        std::vector<uint16_t> shorts(triangles.begin(), triangles.end());
+        indices.Set(device->CreateIndexBuffer(Graphics::BufferModeStatic, indexCount * 2, 2));
+        indices->SetData(shorts.data(), 0, indexCount * 2);
+    } else {
+        indices.Set(device->CreateIndexBuffer(Graphics::BufferModeStatic, indexCount * 4, 4));
+        indices->SetData(triangles.data(), 0, indexCount * 4);
+    }
+    geometry->SetIndexBuffer(indices.Get());
+    SubMesh subMesh;
+    subMesh.firstIndex = 0;
+    subMesh.indexCount = indexCount;
+    subMesh.minVertex = 0;
+    subMesh.maxVertex = int(vertexCount) - 1;
+    subMesh.primitive = Graphics::PrimitiveTriangles;
+    geometry->AddSubMesh(subMesh);
+    return geometry.Detach();
+}
+
+// ---- nodes -----------------------------------------------------------------------------------
+
+SceneGraph::Node* SceneBuilder::Insert(SceneGraph::Node* parent, SceneGraph::Node* node, int& depth)
+{
+    Managed<SceneGraph::Node> owned(node);
+    if (++depth > MaxTreeDepth)
+        throw Exception("Scene tree nests too deep");
+    parent->AddChild(node);
+    return node;
+}
+
+void SceneBuilder::BuildNode(int index, SceneGraph::Node* parent, int depth)
+{
+    if (index < 0 || size_t(index) >= model.nodes.size())
+        throw Exception(String::Format("Node %d does not exist", index));
+    if (built[size_t(index)])
+        throw Exception(String::Format("Node %d appears more than once in the scene's tree", index));
+    built[size_t(index)] = true;
+    if (++depth > MaxTreeDepth)
+        throw Exception("Scene tree nests too deep");
+    const tinygltf::Node& node = model.nodes[size_t(index)];
+    SceneGraph::Node* current = parent;
+    if (!node.name.empty())
+        current = Insert(current, new SceneGraph::NameNode(node.name.c_str()), depth);
+
+    float matrix[16];
+    if (!node.matrix.empty()) {
+        if (node.matrix.size() != 16)
+            throw Exception(String::Format("Node %d: a matrix has 16 values, not %zu", index, node.matrix.size()));
+        for (int i = 0; i < 16; ++i)
+            matrix[i] = float(node.matrix[size_t(i)]);
+    } else {
+        if ((!node.translation.empty() && node.translation.size() != 3) ||
+            (!node.rotation.empty() && node.rotation.size() != 4) || (!node.scale.empty() && node.scale.size() != 3))
+            throw Exception(String::Format("Node %d: translation, rotation or scale of the wrong size", index));
+        const float t[3] = {Factor(node.translation, 0, 0), Factor(node.translation, 1, 0),
+                            Factor(node.translation, 2, 0)};
+        const float q[4] = {Factor(node.rotation, 0, 0), Factor(node.rotation, 1, 0), Factor(node.rotation, 2, 0),
+                            Factor(node.rotation, 3, 1)};
+        const float s[3] = {Factor(node.scale, 0, 1), Factor(node.scale, 1, 1), Factor(node.scale, 2, 1)};
+        ComposeTransform(t, q, s, matrix);
+    }
+    if (!IsIdentity(matrix)) {
+        Managed<SceneGraph::Controller> controller(new SceneGraph::ConstantController(16, matrix));
+        current = Insert(current, new SceneGraph::MatrixNode(controller.Get()), depth);
+    }
+
+    if (node.mesh >= 0) {
+        if (size_t(node.mesh) >= model.meshes.size())
+            throw Exception(String::Format("Node %d: mesh %d does not exist", index, node.mesh));
+        const tinygltf::Mesh& mesh = model.meshes[size_t(node.mesh)];
+        for (size_t p = 0; p < mesh.primitives.size(); ++p) {
+            const Utils::Scene::GeometryResource& geometry = geometries[size_t(node.mesh)][p];
+            if (geometry.IsEmpty())
+                continue;
+            const int materialIndex = mesh.primitives[p].material;
+            SceneGraph::Material* material = nullptr;
+            if (materialIndex >= 0) {
+                material = materials[size_t(materialIndex)].Get();
+            } else {
+                if (!defaultMaterial) {
+                    defaultMaterial.Set(BuildMaterial(tinygltf::Material(), -1));
+                    scene->AddMaterial("default", defaultMaterial.Get());
+                }
+                material = defaultMaterial.Get();
+            }
+            int leaf = depth;
+            SceneGraph::Node* apply = Insert(current, new SceneGraph::ApplyMaterialNode(material), leaf);
+            Insert(apply, new SceneGraph::DrawGeometryNode(geometry), leaf);
+        }
+    }
+    for (int child : node.children)
+        BuildNode(child, current, depth);
+}
+
+}  // namespace Nimbrel::Utils::Loaders::Gltf

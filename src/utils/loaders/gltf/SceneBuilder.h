@@ -1,0 +1,100 @@
+#pragma once
+// Gltf::SceneBuilder: turns a parsed glTF model into a Utils::Scene.
+//
+// Geometry. Every triangle primitive of every mesh becomes a geometry of its own (named
+// "mesh<m>/<p>"), so that each draws with its own material: triangle strips and fans become
+// triangle lists, primitives without indices get 0, 1, 2, ... Points and lines are skipped
+// with a line in the import log. Attributes, read as floats into vertex streams:
+//   POSITION N_POSITION (3)   NORMAL N_NORMAL (3)   TANGENT N_TANGENT (4)
+//   TEXCOORD_0..7 N_TEXCOORD0..7 (2; v turned into 1 - v, as the engine's images start at the
+//   bottom row)   COLOR_0 N_COLOR (3 or 4)   JOINTS_0 N_BLENDINDICES (4)   WEIGHTS_0
+//   N_BLENDWEIGHTS (4).
+// Other attributes (COLOR_1, JOINTS_1, application-specific ones) are skipped with a log line.
+// Joints and weights are kept for skinning; nothing draws them yet.
+//
+// Materials ("material<i>", and "default" for primitives without one) map onto the engine's
+// material parameters, which the Cg programs read under these names:
+//   Diffuse, DiffuseMap            base colour factor (rgb) and base colour texture
+//   Transparency, TransparencyMap  base colour factor's alpha (1 opaque); the base colour
+//                                  texture, component alpha
+//   Shininess, ShininessMap        roughness factor; the metallic-roughness texture, green
+//   Reflectivity, ReflectivityMap  metallic factor; the metallic-roughness texture, blue
+//   Normal, NormalMap              (normal scale, normal scale, 1); the normal texture
+//   Emission, EmissionMap          emissive factor; the emissive texture
+//   Displacement, DisplacementMap  occlusion strength; the occlusion texture, red
+//   Reflection                     (alpha mode: 0 OPAQUE, 1 MASK, 2 BLEND; alpha cutoff;
+//                                  double-sided 1 or 0)
+// A material without a texture of a kind gives that parameter its factor alone. Textures
+// load through the proxy: image files relative to the document's folder (shared by every
+// material that uses them), embedded images (data: URIs and buffer views) from their bytes.
+// Only PNG and JPEG images are read; a texture that does not load is skipped with a log line
+// naming the image. Samplers, texture coordinate sets other than 0 and texture transforms are
+// not applied yet.
+//
+// Nodes. The default scene (scene 0 when none is named; every node without a parent when the
+// file has no scene) becomes the tree under a NameNode named after the scene. A node becomes
+// a NameNode of its name (when it has one), its transform (a MatrixNode of its matrix or of
+// translation x rotation x scale; none for the identity), and below that one ApplyMaterialNode
+// holding a DrawGeometryNode per primitive of its mesh, then its children. The scene's up
+// axis is "Y_UP", its unit 1 meter, as glTF defines them; nothing is rotated.
+//
+// Everything the builder reads is checked first: indices of accessors, buffer views, meshes,
+// materials, textures, images and nodes; vertex indices against the vertex count; a node met
+// twice (a cycle or a node with two parents) and trees deeper than MaxTreeDepth throw. Binary
+// data is read through the AccessorReader. Internal to the glTF loader.
+
+#include "core/Array.h"
+#include "core/Managed.h"
+#include "core/String.h"
+#include "utils/ResourceProxy.h"
+#include "utils/Scene.h"
+#include "utils/loaders/gltf/AccessorReader.h"
+#include "utils/loaders/gltf/TinyGltf.h"
+#include "utils/scenegraph/Material.h"
+#include "utils/scenegraph/MaterialParameters.h"
+
+#include <map>
+#include <vector>
+
+namespace Nimbrel::Utils::Loaders::Gltf {
+
+class SceneBuilder {
+public:
+    static constexpr int MaxTreeDepth = 1024;
+
+    // `folder` is "" or ends in "/"; `budget` limits the values the file's accessors produce.
+    SceneBuilder(const tinygltf::Model& model, ResourceProxy* proxy, const String& folder, int64_t budget);
+    SceneBuilder(const SceneBuilder&) = delete;
+    SceneBuilder& operator=(const SceneBuilder&) = delete;
+
+    // The new scene with one reference for the caller; `log` lines become its import log.
+    Utils::Scene* Build(const Array<String>& log);
+
+private:
+    void BuildMaterials();
+    // `index` is the material's position in the file (-1 for the default material).
+    SceneGraph::Material* BuildMaterial(const tinygltf::Material& material, int index);
+    // Empty when the texture is skipped (with a log line).
+    SceneGraph::TextureResource LoadTexture(int texture, const char* use, int material);
+    SceneGraph::TextureResource LoadImage(int image);
+    void BuildMeshes();
+    // Null when the primitive draws nothing (with a log line).
+    Geometry* BuildPrimitive(int mesh, int primitive);
+    void BuildNode(int index, SceneGraph::Node* parent, int depth);
+    SceneGraph::Node* Insert(SceneGraph::Node* parent, SceneGraph::Node* node, int& depth);
+
+    const tinygltf::Model& model;
+    ResourceProxy* proxy;
+    String folder;
+    AccessorReader reader;
+    Managed<Utils::Scene> scene;
+    Array<String> log;
+    // Per mesh, per primitive: its geometry (empty when skipped) and material.
+    std::vector<std::vector<Utils::Scene::GeometryResource>> geometries;
+    std::vector<Managed<SceneGraph::Material>> materials;
+    Managed<SceneGraph::Material> defaultMaterial;
+    std::map<int, SceneGraph::TextureResource> images;
+    std::vector<bool> built;
+};
+
+}  // namespace Nimbrel::Utils::Loaders::Gltf

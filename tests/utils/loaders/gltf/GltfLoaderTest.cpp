@@ -1,0 +1,368 @@
+// Importing glTF 2.0 files: where the service answers, geometry from every buffer place, index
+// type and primitive mode, attribute data in every layout, materials, images, the node tree,
+// and files that lie.
+#include "GltfFixture.h"
+
+#include "support/Expect.h"
+
+#include "graphics/VertexSemantics.h"
+#include "utils/loaders/GltfLoader.h"
+#include "utils/scenegraph/DrawGeometryNode.h"
+#include "utils/scenegraph/Material.h"
+#include "utils/scenegraph/MaterialParameters.h"
+#include "utils/scenegraph/NameNode.h"
+#include "utils/scenegraph/TransformNodes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gltf_loader_test {
+
+using namespace Nimbrel;
+using namespace Nimbrel::Testing;
+using namespace Nimbrel::Utils;
+using namespace Nimbrel::Utils::SceneGraph;
+using Floats = std::vector<float>;
+
+// The tree below `node` in one line: each node's kind, its children in braces.
+std::string Outline(SceneGraph::Node* node)
+{
+    std::string text;
+    switch (node->GetType()) {
+    case NodeTypeName: text = "name:" + std::string(static_cast<NameNode*>(node)->GetName().CStr()); break;
+    case NodeTypeMatrix: text = "matrix"; break;
+    case NodeTypeDrawGeometry: text = "draw"; break;
+    case NodeTypeApplyMaterial: text = "apply"; break;
+    default: text = "?"; break;
+    }
+    if (node->GetChildCount() == 0)
+        return text;
+    text += "{";
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        text += (i ? " " : "") + Outline(node->GetChild(i));
+    return text + "}";
+}
+
+std::string Log(Scene& scene)
+{
+    std::string text;
+    for (const String& line : scene.GetImportLog())
+        text += std::string(line.CStr()) + "\n";
+    return text;
+}
+
+class GltfLoaderTest : public ::testing::Test, public GltfFiles {};
+
+TEST_F(GltfLoaderTest, AnswersForGltfFilesAndRefusesOthersForTheNextService)
+{
+    Managed<Loaders::GltfLoader> service(new Loaders::GltfLoader());
+    Array<ResourceType> types;
+    service->GetTypes(types);
+    ASSERT_EQ(types.Count(), 2);
+    EXPECT_EQ(types[0], ResourceType::Scene);
+    EXPECT_EQ(types[1], ResourceType::SceneNode);
+    Put("a.nsgml", "<s><translate value=\"1, 2, 3\"/></s>");
+    EXPECT_THROW_MESSAGE(service->Load(ResourceType::Scene, "a.nsgml", proxy.Get()), "Not a glTF file");
+
+    // Through the default proxy the markup still loads, and a glTF file loads as a scene or
+    // as the scene's node tree.
+    EXPECT_EQ(Load("a.nsgml")->GetRoot()->GetType(), NodeTypeTranslate);
+    Put("quad.gltf", QuadWriter().Json(GltfWriter::Embedded));
+    Managed<Scene> scene = Load("quad.gltf");
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{apply{draw}}");
+    EXPECT_EQ(scene->GetUpAxis(), "Y_UP");
+    Managed<SceneGraph::Node> tree(static_cast<SceneGraph::Node*>(proxy->Get(ResourceType::SceneNode, "quad.gltf")));
+    EXPECT_EQ(Outline(tree.Get()), "name:scene0{apply{draw}}");
+}
+
+TEST_F(GltfLoaderTest, QuadReadsBackTheSameFromEveryBufferPlace)
+{
+    const GltfWriter writer = QuadWriter();
+    Put("scenes/embedded.gltf", writer.Json(GltfWriter::Embedded));
+    Put("scenes/external.gltf", writer.Json(GltfWriter::External, "data/quad%20data.bin"));
+    PutBytes("scenes/data/quad data.bin", writer.Binary());
+    PutBytes("scenes/binary.glb", writer.Glb());
+    for (const char* path : {"scenes/embedded.gltf", "scenes/external.gltf", "scenes/binary.glb"}) {
+        SCOPED_TRACE(path);
+        Managed<Scene> scene = Load(path);
+        ASSERT_EQ(scene->GetGeometryCount(), 1);
+        EXPECT_EQ(scene->GetGeometryName(0), "mesh0/0");
+        Geometry& geometry = *scene->GetGeometry(0);
+        EXPECT_EQ(geometry.GetVertexCount(), 4);
+        EXPECT_EQ(IndicesOf(geometry), (std::vector<int>{0, 1, 2, 0, 2, 3}));
+        EXPECT_EQ(geometry.GetIndexBuffer()->GetIndexSize(), 2);
+        EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticPosition, 3), (Floats{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
+        EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticNormal, 3), (Floats{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
+        // glTF's v runs down the image, the engine's up from its bottom row.
+        EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticTexCoord0, 2), (Floats{0, 0, 1, 0, 1, 1, 0, 1}));
+        const SubMesh subMesh = geometry.GetSubMesh(0);
+        EXPECT_EQ(subMesh.indexCount, 6);
+        EXPECT_EQ(subMesh.maxVertex, 3);
+        EXPECT_EQ(subMesh.primitive, Graphics::PrimitiveTriangles);
+    }
+}
+
+TEST_F(GltfLoaderTest, IndexTypesAndPrimitiveModesBecomeTriangleLists)
+{
+    struct Case {
+        int mode;
+        int bytesPerIndex;  // 0: no indices
+        std::vector<uint32_t> corners;
+        std::vector<int> triangles;  // empty: skipped with a log line
+    };
+    const Case cases[] = {
+        {4, 1, {0, 1, 2}, {0, 1, 2}},
+        {4, 2, {5, 4, 3, 0, 1, 2}, {5, 4, 3, 0, 1, 2}},
+        {4, 4, {1, 2, 3}, {1, 2, 3}},
+        {4, 0, {}, {0, 1, 2, 3, 4, 5}},
+        {5, 2, {0, 1, 2, 3, 4}, {0, 1, 2, 1, 3, 2, 2, 3, 4}},
+        {6, 0, {}, {1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0}},
+        {0, 0, {}, {}},
+        {1, 2, {0, 1}, {}},
+        {3, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        GltfWriter writer;
+        const int positions = writer.AddFloats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0}, "VEC3");
+        std::string primitive = "{\"mode\": " + std::to_string(c.mode) +
+                                ", \"attributes\": {\"POSITION\": " + std::to_string(positions) + "}";
+        if (c.bytesPerIndex)
+            primitive += ", \"indices\": " + std::to_string(writer.AddIndices(c.corners, c.bytesPerIndex));
+        writer.Add("meshes", "{\"primitives\": [" + primitive + "}]}");
+        writer.Add("nodes", "{\"mesh\": 0}");
+        writer.Add("scenes", "{\"nodes\": [0]}");
+        Managed<Scene> scene = Load(writer);
+        if (c.triangles.empty()) {
+            EXPECT_EQ(scene->GetGeometryCount(), 0);
+            EXPECT_THAT(Log(*scene), testing::HasSubstr("Mesh 0 primitive 0: "));
+            EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0");
+            continue;
+        }
+        ASSERT_EQ(scene->GetGeometryCount(), 1);
+        EXPECT_EQ(IndicesOf(*scene->GetGeometry(0)), c.triangles);
+    }
+}
+
+TEST_F(GltfLoaderTest, AttributesReadInterleavedNormalizedAndSparseData)
+{
+    GltfWriter writer;
+    // Positions and normals of three vertices interleaved, 24 bytes a vertex.
+    const int interleaved = writer.AddBufferView(
+        GltfWriter::Bytes({0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0}), "\"byteStride\": 24");
+    const int positions = writer.AddAccessor(interleaved, 5126, 3, "VEC3",
+                                             "\"sparse\": {\"count\": 1, \"indices\": {\"bufferView\": " +
+                                                 std::to_string(writer.AddBufferView({2, 0})) +
+                                                 ", \"componentType\": 5123}, \"values\": {\"bufferView\": " +
+                                                 std::to_string(writer.AddBufferView(GltfWriter::Bytes({5, 6, 7}))) +
+                                                 "}}");
+    const int normals = writer.AddAccessor(interleaved, 5126, 3, "VEC3", "\"byteOffset\": 12");
+    const int colours = writer.AddAccessor(writer.AddBufferView({255, 0, 51, 255, 0, 255, 0, 0, 0, 0, 255, 255}),
+                                           5121, 3, "VEC4", "\"normalized\": true");
+    const int uvs = writer.AddAccessor(writer.AddBufferView({0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}), 5123, 3,
+                                       "VEC2", "\"normalized\": true");
+    const int joints = writer.AddAccessor(writer.AddBufferView({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), 5121, 3,
+                                          "VEC4");
+    const int custom = writer.AddFloats({1, 2, 3}, "SCALAR");
+    writer.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(positions) +
+                             ", \"NORMAL\": " + std::to_string(normals) + ", \"COLOR_0\": " + std::to_string(colours) +
+                             ", \"TEXCOORD_0\": " + std::to_string(uvs) + ", \"JOINTS_0\": " + std::to_string(joints) +
+                             ", \"_TEMPERATURE\": " + std::to_string(custom) + "}}]}");
+    writer.Add("nodes", "{\"mesh\": 0}");
+    writer.Add("scenes", "{\"nodes\": [0]}");
+    Managed<Scene> scene = Load(writer);
+    Geometry& geometry = *scene->GetGeometry(0);
+    EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticPosition, 3), (Floats{0, 0, 0, 1, 0, 0, 5, 6, 7}));
+    EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticNormal, 3), (Floats{0, 0, 1, 0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticColor, 4), (Floats{1, 0, 0.2f, 1, 0, 1, 0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticTexCoord0, 2), (Floats{0, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticBlendIndices, 4),
+              (Floats{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_THAT(Log(*scene), testing::HasSubstr("Mesh 0 primitive 0: attribute _TEMPERATURE is not read"));
+}
+
+// The value of each parameter of a material as "Kind(values)[texture component]".
+std::string Describe(Material& material)
+{
+    std::string text;
+    for (int i = 0; i < material.GetParameterCount(); ++i) {
+        MaterialParameter& parameter = *material.GetParameter(i);
+        static const std::map<int, const char*> names = {
+            {NodeTypeDiffuse, "Diffuse"},       {NodeTypeTransparency, "Transparency"}, {NodeTypeShininess, "Shininess"},
+            {NodeTypeReflectivity, "Reflectivity"}, {NodeTypeNormal, "Normal"},     {NodeTypeEmission, "Emission"},
+            {NodeTypeDisplacement, "Displacement"}, {NodeTypeReflection, "Reflection"},
+        };
+        text += (i ? " " : "") + std::string(names.at(parameter.GetType())) + "(";
+        const Floats values = ValuesOf(parameter.GetController());
+        for (size_t v = 0; v < values.size(); ++v)
+            text += (v ? "," : "") + std::string(String::Format("%g", values[v]).CStr());
+        text += ")";
+        if (!parameter.GetTexture().IsEmpty()) {
+            text += std::string("[") + parameter.GetTexture().GetDescriptor().CStr();
+            if (auto* value = dynamic_cast<Value*>(&parameter))
+                text += " " + std::to_string(value->GetComponent());
+            text += "]";
+        }
+    }
+    return text;
+}
+
+TEST_F(GltfLoaderTest, MaterialsMapOntoTheEngineParametersAndShareTheirImages)
+{
+    GltfWriter writer = QuadWriter("0");
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.25, 1, 0.75],
+        "metallicFactor": 0.125, "roughnessFactor": 0.5}, "emissiveFactor": [1, 0.5, 0],
+        "alphaMode": "MASK", "alphaCutoff": 0.25, "doubleSided": true})");
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorTexture": {"index": 0},
+        "metallicRoughnessTexture": {"index": 1}}, "normalTexture": {"index": 1, "scale": 0.5},
+        "occlusionTexture": {"index": 0, "strength": 0.25}, "emissiveTexture": {"index": 0}, "alphaMode": "BLEND"})");
+    writer.Add("images", R"({"uri": "maps/brick%20red.png"})");
+    writer.Add("textures", R"({"source": 0})");
+    writer.Add("textures", R"({"source": 0})");
+    // A second primitive of the mesh with the textured material, a third with none.
+    const int triangle = writer.AddIndices({0, 1, 2});
+    writer.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": 0}, \"indices\": " +
+                             std::to_string(triangle) + ", \"material\": 1}, {\"attributes\": {\"POSITION\": 0}, \"indices\": " +
+                             std::to_string(triangle) + "}]}");
+    writer.Add("nodes", "{\"mesh\": 1}");
+    writer.Set("scenes", "[{\"nodes\": [0, 1]}]");
+    Put("scenes/m.gltf", writer.Json(GltfWriter::Embedded));
+    PutBytes("scenes/maps/brick red.png", EncodePngRgb(2, 2, ImageBytes(12, 200)));
+    Managed<Scene> scene = Load("scenes/m.gltf");
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{apply{draw} apply{draw} apply{draw}}");
+    ASSERT_EQ(scene->GetMaterialCount(), 3);
+    EXPECT_EQ(scene->GetMaterialName(2), "default");
+    EXPECT_EQ(Describe(*scene->GetMaterial("material0")),
+              "Diffuse(0.5,0.25,1) Transparency(0.75) Shininess(0.5) Reflectivity(0.125) Normal(1,1,1) "
+              "Emission(1,0.5,0) Displacement(1) Reflection(1,0.25,1)");
+    EXPECT_EQ(Describe(*scene->GetMaterial("material1")),
+              "Diffuse(1,1,1)[scenes/maps/brick red.png] Transparency(1)[scenes/maps/brick red.png 4] "
+              "Shininess(1)[scenes/maps/brick red.png 2] Reflectivity(1)[scenes/maps/brick red.png 3] "
+              "Normal(0.5,0.5,1)[scenes/maps/brick red.png] Emission(0,0,0)[scenes/maps/brick red.png] "
+              "Displacement(0.25)[scenes/maps/brick red.png 1] Reflection(2,0.5,0)");
+    EXPECT_EQ(Describe(*scene->GetMaterial("default")),
+              "Diffuse(1,1,1) Transparency(1) Shininess(1) Reflectivity(1) Normal(1,1,1) Emission(0,0,0) "
+              "Displacement(1) Reflection(0,0.5,0)");
+    // One texture for the image, however many materials and textures use it.
+    Material& textured = *scene->GetMaterial("material1");
+    EXPECT_EQ(textured.GetParameter(0)->GetTexture().Get(), textured.GetParameter(4)->GetTexture().Get());
+    // Each primitive draws its own geometry under its own material.
+    SceneGraph::Node* second = scene->GetRoot()->GetChild(1);
+    EXPECT_EQ(static_cast<ApplyMaterialNode*>(second)->GetMaterial(), &textured);
+    EXPECT_EQ(IndicesOf(*static_cast<DrawGeometryNode*>(second->GetChild(0))->GetGeometry()),
+              (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(GltfLoaderTest, EmbeddedImagesLoadThroughTheEngineImageServicesAndOthersAreSkipped)
+{
+    const ImageBytes png = EncodePngRgb(3, 1, ImageBytes(9, 10));
+    GltfWriter writer = QuadWriter("0");
+    writer.Add("images", "{\"uri\": \"data:image/png;base64," + GltfWriter::Base64(png) + "\"}");
+    writer.Add("images", "{\"bufferView\": " + std::to_string(writer.AddBufferView(png)) +
+                             ", \"mimeType\": \"image/png\"}");
+    const ImageBytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+    writer.Add("images", "{\"name\": \"flag\", \"bufferView\": " + std::to_string(writer.AddBufferView(gif)) +
+                             ", \"mimeType\": \"image/gif\"}");
+    for (int i = 0; i < 3; ++i)
+        writer.Add("textures", "{\"source\": " + std::to_string(i) + "}");
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}},
+        "emissiveTexture": {"index": 1}, "normalTexture": {"index": 2}})");
+    PutBytes("e.glb", writer.Glb());
+    Managed<Scene> scene = Load("e.glb");
+    Material& material = *scene->GetMaterial("material0");
+    for (int parameter : {0, 5}) {
+        const TextureResource& texture = material.GetParameter(parameter)->GetTexture();
+        ASSERT_FALSE(texture.IsEmpty());
+        EXPECT_EQ(static_cast<FakeTexture2D*>(texture.Get())->width, 3);
+    }
+    EXPECT_TRUE(material.GetParameter(4)->GetTexture().IsEmpty());
+    EXPECT_THAT(Log(*scene), testing::HasSubstr("Image 2 ('flag') skipped: only PNG and JPEG images are read"));
+}
+
+TEST_F(GltfLoaderTest, NodesBecomeNamedTransformsOfTheDefaultScene)
+{
+    GltfWriter writer = QuadWriter();
+    // A quarter turn about z (x, y, z, w), moved and scaled; a child with a matrix; scene 1 is
+    // the default and holds node 1, whose children are 2 and 3.
+    writer.Add("nodes", R"({"name": "arm", "translation": [1, 2, 3], "rotation": [0, 0, 0.70710677, 0.70710677],
+        "scale": [2, 2, 2], "children": [2, 3]})");
+    writer.Add("nodes", R"({"name": "hand", "mesh": 0, "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1]})");
+    writer.Add("nodes", R"({"translation": [0, 0, 0]})");
+    writer.Add("scenes", R"({"name": "second", "nodes": [1]})");
+    writer.Set("scene", "1");
+    Managed<Scene> scene = Load(writer);
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:second{name:arm{matrix{name:hand{matrix{apply{draw}}}}}}");
+    auto* arm = static_cast<MatrixNode*>(scene->GetRoot()->GetChild(0)->GetChild(0));
+    const Floats m = ValuesOf(arm->GetController());
+    const Floats expected = {0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], expected[i], 1e-6) << i;
+    EXPECT_THAT(Log(*scene), testing::HasSubstr("Scene 0 is not the default scene and is not drawn"));
+}
+
+TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GltfWriter&)> change;  // on the quad of QuadWriter()
+        const char* message;
+    };
+    // The quad's accessors: 0 positions, 1 normals, 2 texture coordinates, 3 indices; its
+    // buffer views the same numbers.
+    const Case cases[] = {
+        {"attribute accessor missing", [](GltfWriter& w) { w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 9}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+         "Accessor 9 does not exist"},
+        {"view past its buffer", [](GltfWriter& w) { w.Add("bufferViews", R"({"buffer": 0, "byteOffset": 8, "byteLength": 4096})"); w.AddAccessor(4, 5126, 4, "VEC3"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+         "Buffer view 4: bytes 8 to 4104 lie past the end of buffer 0"},
+        {"accessor past its view", [](GltfWriter& w) { w.AddAccessor(0, 5126, 5, "VEC3"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+         "Accessor 4: elements of 5 elements from byte 0 reach past the end of buffer view 0 (48 bytes)"},
+        {"stride below the element", [](GltfWriter& w) { w.Add("bufferViews", R"({"buffer": 0, "byteLength": 48, "byteStride": 4})"); w.AddAccessor(4, 5126, 4, "VEC3"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+         "Accessor 4: buffer view 4's byte stride 4 does not fit elements of 12 bytes"},
+        {"index past the vertices", [](GltfWriter& w) { const int i = w.AddIndices({0, 1, 4}); w.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": 0}, \"indices\": " + std::to_string(i) + "}]}"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+         "Accessor 4: index 4 is not below the vertex count 4 of Mesh 1 primitive 0"},
+        {"sparse index past the count", [](GltfWriter& w) { const int v = w.AddBufferView({9, 0}); w.AddAccessor(0, 5126, 4, "VEC3", "\"sparse\": {\"count\": 1, \"indices\": {\"bufferView\": " + std::to_string(v) + ", \"componentType\": 5123}, \"values\": {\"bufferView\": 0}}"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+         "Accessor 4: sparse index 9 is not below the count 4"},
+        {"zeros the file cannot justify", [](GltfWriter& w) { w.AddAccessor(-1, 5126, 30000000, "VEC3"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+         "Accessor 4: its 90000000 values are more than the file's size can justify"},
+        {"node cycle", [](GltfWriter& w) { w.Add("nodes", R"({"children": [2]})"); w.Add("nodes", R"({"children": [1]})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+         "Node 1 appears more than once in the scene's tree"},
+        {"node missing", [](GltfWriter& w) { w.Set("scenes", R"([{"nodes": [5]}])"); }, "Node 5 does not exist"},
+        {"mesh missing", [](GltfWriter& w) { w.Add("nodes", R"({"mesh": 3})"); w.Set("scenes", R"([{"nodes": [1]}])"); }, "Node 1: mesh 3 does not exist"},
+        {"material missing", [](GltfWriter& w) { w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 0}, "material": 2}]})"); }, "Mesh 1 primitive 0: material 2 does not exist"},
+        {"unknown mode", [](GltfWriter& w) { w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 0}, "mode": 9}]})"); }, "Mesh 1 primitive 0: unknown mode 9"},
+        {"default scene missing", [](GltfWriter& w) { w.Set("scene", "4"); }, "Scene 4 does not exist"},
+        {"required extension", [](GltfWriter& w) { w.Set("extensionsRequired", R"(["KHR_draco_mesh_compression"])"); },
+         "glTF file requires the extension KHR_draco_mesh_compression, which the engine does not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GltfWriter writer = QuadWriter();
+        c.change(writer);
+        const std::string path = std::string(c.name) + ".gltf";
+        Put(path, writer.Json(GltfWriter::Embedded));
+        EXPECT_THAT(Failure(path), testing::HasSubstr(std::string("GltfLoader: ") + c.message));
+    }
+
+    // The container and the document themselves.
+    const GltfWriter quad = QuadWriter();
+    std::vector<uint8_t> glb = quad.Glb();
+    glb.resize(glb.size() - 8);
+    PutBytes("short.glb", glb);
+    EXPECT_THAT(Failure("short.glb"), testing::HasSubstr("GltfLoader: glTF file could not be read: Invalid glTF binary."));
+    Put("missing.gltf", quad.Json(GltfWriter::External, "missing.bin"));
+    EXPECT_THAT(Failure("missing.gltf"), testing::HasSubstr("GltfLoader: glTF file could not be read: File read error : missing.bin"));
+    Put("size.gltf", quad.Json(GltfWriter::External, "size.bin"));
+    PutBytes("size.bin", std::vector<uint8_t>(10, 0));
+    EXPECT_THAT(Failure("size.gltf"), testing::HasSubstr("GltfLoader: glTF file could not be read: File size mismatch"));
+    Put("broken.gltf", "{\"asset\": {\"version\": ");
+    EXPECT_THAT(Failure("broken.gltf"), testing::HasSubstr("GltfLoader: glTF file could not be read: "));
+    Put("old.gltf", "{\"asset\": {\"version\": \"1.0\"}}");
+    EXPECT_THAT(Failure("old.gltf"), testing::HasSubstr("GltfLoader: glTF version '1.0' is not read (2.x only)"));
+}
+
+}  // namespace gltf_loader_test
