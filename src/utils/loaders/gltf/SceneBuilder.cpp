@@ -8,7 +8,10 @@
 #include "utils/Geometry.h"
 #include "utils/scenegraph/ConstantController.h"
 #include "utils/scenegraph/DrawGeometryNode.h"
+#include "utils/scenegraph/KeyedController.h"
+#include "utils/scenegraph/LinearController.h"
 #include "utils/scenegraph/NameNode.h"
+#include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TransformNodes.h"
 
 #include <cctype>
@@ -175,6 +178,7 @@ Utils::Scene* SceneBuilder::Build(const Array<String>& parserLog)
     scene.Set(new Utils::Scene());
     BuildMaterials();
     BuildMeshes();
+    BuildAnimations();
 
     int sceneIndex = model.defaultScene;
     if (sceneIndex < 0 && !model.scenes.empty())
@@ -469,6 +473,169 @@ Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
     return geometry.Detach();
 }
 
+// ---- animation -------------------------------------------------------------------------------
+
+void SceneBuilder::BuildAnimations()
+{
+    static const char* const paths[] = {"translation", "rotation", "scale"};
+    for (size_t a = 0; a < model.animations.size(); ++a) {
+        const tinygltf::Animation& animation = model.animations[a];
+        for (size_t c = 0; c < animation.channels.size(); ++c) {
+            const tinygltf::AnimationChannel& channel = animation.channels[c];
+            const String where = String::Format("Animation %zu channel %zu", a, c);
+            if (channel.target_node < 0) {
+                log.Add(where + " targets no node, skipped");
+                continue;
+            }
+            if (size_t(channel.target_node) >= model.nodes.size())
+                throw Exception(where + String::Format(": node %d does not exist", channel.target_node));
+            int path = 0;
+            while (path < 3 && channel.target_path != paths[path])
+                ++path;
+            if (path == 3) {
+                log.Add(where + ": " + channel.target_path.c_str() + " is not animated, skipped");
+                continue;
+            }
+            if (!model.nodes[size_t(channel.target_node)].matrix.empty()) {
+                log.Add(where + String::Format(": node %d is given by a matrix, skipped", channel.target_node));
+                continue;
+            }
+            Managed<SceneGraph::Controller> controller(BuildChannel(int(a), int(c), path == 1));
+            scene->AddController(String::Format("animation%zu/%zu", a, c), controller.Get());
+            Managed<SceneGraph::Controller>& slot = animations[channel.target_node].paths[path];
+            if (slot)
+                log.Add(where + String::Format(": node %d's %s was animated before; this channel drives it",
+                                               channel.target_node, paths[path]));
+            slot = controller;
+        }
+    }
+}
+
+SceneGraph::Controller* SceneBuilder::BuildChannel(int animationIndex, int channelIndex, bool rotation)
+{
+    const tinygltf::Animation& animation = model.animations[size_t(animationIndex)];
+    const tinygltf::AnimationChannel& channel = animation.channels[size_t(channelIndex)];
+    const String where = String::Format("Animation %d sampler %d", animationIndex, channel.sampler);
+    if (channel.sampler < 0 || size_t(channel.sampler) >= animation.samplers.size())
+        throw Exception(String::Format("Animation %d channel %d: sampler %d does not exist", animationIndex,
+                                       channelIndex, channel.sampler));
+    const tinygltf::AnimationSampler& sampler = animation.samplers[size_t(channel.sampler)];
+    SceneGraph::KeyedController::Interpolation interpolation;
+    if (sampler.interpolation == "LINEAR")
+        interpolation = SceneGraph::KeyedController::InterpolationLinear;
+    else if (sampler.interpolation == "STEP")
+        interpolation = SceneGraph::KeyedController::InterpolationStep;
+    else if (sampler.interpolation == "CUBICSPLINE")
+        interpolation = SceneGraph::KeyedController::InterpolationCubicSpline;
+    else
+        throw Exception(where + ": unknown interpolation '" + sampler.interpolation.c_str() + "'");
+    const bool cubic = interpolation == SceneGraph::KeyedController::InterpolationCubicSpline;
+    const int components = rotation ? 4 : 3;
+    if (reader.ComponentCount(sampler.input) != 1)
+        throw Exception(String::Format("Accessor %d: key times must be scalars, in ", sampler.input) + where);
+    if (reader.ComponentCount(sampler.output) != components)
+        throw Exception(String::Format("Accessor %d: key values must have %d components, in ", sampler.output,
+                                       components) +
+                        where);
+    std::vector<float> times, values;
+    reader.ReadFloats(sampler.input, times);
+    reader.ReadFloats(sampler.output, values);
+    const size_t perKey = size_t(components) * (cubic ? 3 : 1);
+    if (times.empty() || values.size() != times.size() * perKey)
+        throw Exception(where + String::Format(": %zu key times and %zu key values do not match", times.size(),
+                                               values.size() / size_t(components)));
+    for (size_t k = 0; k < times.size(); ++k)
+        if (!std::isfinite(times[k]) || (k > 0 && times[k] < times[k - 1]))
+            throw Exception(where + ": key times are not ascending");
+
+    if (!rotation && !cubic) {
+        // A LinearController: two keys at one time make a step.
+        const bool step = interpolation == SceneGraph::KeyedController::InterpolationStep;
+        Managed<SceneGraph::LinearController> linear(new SceneGraph::LinearController(components, nullptr));
+        linear->Reserve(int(times.size() * (step ? 2 : 1)));
+        for (size_t k = 0; k < times.size(); ++k) {
+            if (step && k > 0)
+                linear->AddKey(times[k], components, &values[(k - 1) * perKey]);
+            linear->AddKey(times[k], components, &values[k * perKey]);
+        }
+        return linear.Detach();
+    }
+    Managed<SceneGraph::KeyedController> keyed(new SceneGraph::KeyedController(components, interpolation, rotation));
+    for (size_t k = 0; k < times.size(); ++k)
+        keyed->AddKey(times[k], &values[k * perKey]);
+    return keyed.Detach();
+}
+
+// ---- cameras and lights ----------------------------------------------------------------------
+
+SceneGraph::Camera* SceneBuilder::BuildCamera(int index)
+{
+    if (index < 0 || size_t(index) >= model.cameras.size())
+        throw Exception(String::Format("Camera %d does not exist", index));
+    const tinygltf::Camera& camera = model.cameras[size_t(index)];
+    Managed<SceneGraph::Camera> built(new SceneGraph::Camera());
+    auto set = [&](void (SceneGraph::Camera::*setter)(SceneGraph::Controller*), double value) {
+        Managed<SceneGraph::Controller> controller(Constant({float(value)}));
+        ((*built).*setter)(controller.Get());
+    };
+    if (camera.type == "perspective") {
+        const tinygltf::PerspectiveCamera& perspective = camera.perspective;
+        const double aspect = perspective.aspectRatio > 0 ? perspective.aspectRatio : 4.0 / 3.0;
+        const double xfov = 2 * std::atan(std::tan(perspective.yfov / 2) * aspect) * 180 / 3.14159265358979;
+        set(&SceneGraph::Camera::SetXFov, xfov);
+        if (perspective.aspectRatio > 0)
+            set(&SceneGraph::Camera::SetAspect, perspective.aspectRatio);
+        set(&SceneGraph::Camera::SetZNear, perspective.znear);
+        if (perspective.zfar > 0)
+            set(&SceneGraph::Camera::SetZFar, perspective.zfar);
+    } else if (camera.type == "orthographic") {
+        const tinygltf::OrthographicCamera& orthographic = camera.orthographic;
+        set(&SceneGraph::Camera::SetXFov, 0);
+        if (orthographic.ymag != 0)
+            set(&SceneGraph::Camera::SetAspect, orthographic.xmag / orthographic.ymag);
+        set(&SceneGraph::Camera::SetZNear, orthographic.znear);
+        set(&SceneGraph::Camera::SetZFar, orthographic.zfar);
+    } else {
+        throw Exception(String::Format("Camera %d: unknown type '%s'", index, camera.type.c_str()));
+    }
+    return built.Detach();
+}
+
+SceneGraph::Light* SceneBuilder::BuildLight(int index)
+{
+    if (index < 0 || size_t(index) >= model.lights.size())
+        throw Exception(String::Format("Light %d does not exist", index));
+    const tinygltf::Light& light = model.lights[size_t(index)];
+    Managed<SceneGraph::Light> built(new SceneGraph::Light());
+    auto set = [&](SceneGraph::Light::Value member, std::initializer_list<float> values) {
+        Managed<SceneGraph::Controller> controller(Constant(values));
+        built->Set(member, controller.Get());
+    };
+    const float intensity = std::isfinite(light.intensity) ? float(light.intensity) : 1.0f;
+    set(SceneGraph::Light::Color, {Factor(light.color, 0, 1) * intensity, Factor(light.color, 1, 1) * intensity,
+                                   Factor(light.color, 2, 1) * intensity});
+    if (light.type == "directional") {
+        built->SetLightType(3);
+        set(SceneGraph::Light::ConstantAttenuation, {1});
+        return built.Detach();
+    }
+    if (light.type == "point") {
+        built->SetLightType(1);
+    } else if (light.type == "spot") {
+        built->SetLightType(2);
+        set(SceneGraph::Light::FalloffAngle, {float(light.spot.outerConeAngle * 180 / 3.14159265358979)});
+        set(SceneGraph::Light::FalloffExponent, {float(light.spot.innerConeAngle * 180 / 3.14159265358979)});
+    } else {
+        throw Exception(String::Format("Light %d: unknown type '%s'", index, light.type.c_str()));
+    }
+    set(SceneGraph::Light::ConstantAttenuation, {0});
+    set(SceneGraph::Light::LinearAttenuation, {0});
+    set(SceneGraph::Light::QuadraticAttenuation, {1});
+    if (light.range > 0)
+        set(SceneGraph::Light::FarAttenuationEnd, {float(light.range)});
+    return built.Detach();
+}
+
 // ---- nodes -----------------------------------------------------------------------------------
 
 SceneGraph::Node* SceneBuilder::Insert(SceneGraph::Node* parent, SceneGraph::Node* node, int& depth)
@@ -494,26 +661,56 @@ void SceneBuilder::BuildNode(int index, SceneGraph::Node* parent, int depth)
     if (!node.name.empty())
         current = Insert(current, new SceneGraph::NameNode(node.name.c_str()), depth);
 
-    float matrix[16];
-    if (!node.matrix.empty()) {
-        if (node.matrix.size() != 16)
-            throw Exception(String::Format("Node %d: a matrix has 16 values, not %zu", index, node.matrix.size()));
-        for (int i = 0; i < 16; ++i)
-            matrix[i] = float(node.matrix[size_t(i)]);
+    if ((!node.matrix.empty() && node.matrix.size() != 16) ||
+        (!node.translation.empty() && node.translation.size() != 3) ||
+        (!node.rotation.empty() && node.rotation.size() != 4) || (!node.scale.empty() && node.scale.size() != 3))
+        throw Exception(String::Format("Node %d: matrix, translation, rotation or scale of the wrong size", index));
+    const float t[3] = {Factor(node.translation, 0, 0), Factor(node.translation, 1, 0), Factor(node.translation, 2, 0)};
+    const float q[4] = {Factor(node.rotation, 0, 0), Factor(node.rotation, 1, 0), Factor(node.rotation, 2, 0),
+                        Factor(node.rotation, 3, 1)};
+    const float s[3] = {Factor(node.scale, 0, 1), Factor(node.scale, 1, 1), Factor(node.scale, 2, 1)};
+    auto animation = animations.find(index);
+    if (animation != animations.end()) {
+        // Translation, rotation and scale apply in the reverse order of their nesting.
+        const Managed<SceneGraph::Controller>* paths = animation->second.paths;
+        auto driven = [&](int path, std::initializer_list<float> constant) {
+            return paths[path] ? paths[path] : Managed<SceneGraph::Controller>(Constant(constant));
+        };
+        float axisAngle[4];
+        SceneGraph::KeyedController::AxisAngle(q, axisAngle);
+        Managed<SceneGraph::Controller> translation = driven(0, {t[0], t[1], t[2]});
+        Managed<SceneGraph::Controller> rotation = driven(1, {axisAngle[0], axisAngle[1], axisAngle[2], axisAngle[3]});
+        Managed<SceneGraph::Controller> scale = driven(2, {s[0], s[1], s[2]});
+        current = Insert(current, new SceneGraph::TranslateNode(translation.Get()), depth);
+        current = Insert(current, new SceneGraph::RotateNode(rotation.Get()), depth);
+        current = Insert(current, new SceneGraph::ScaleNode(scale.Get()), depth);
     } else {
-        if ((!node.translation.empty() && node.translation.size() != 3) ||
-            (!node.rotation.empty() && node.rotation.size() != 4) || (!node.scale.empty() && node.scale.size() != 3))
-            throw Exception(String::Format("Node %d: translation, rotation or scale of the wrong size", index));
-        const float t[3] = {Factor(node.translation, 0, 0), Factor(node.translation, 1, 0),
-                            Factor(node.translation, 2, 0)};
-        const float q[4] = {Factor(node.rotation, 0, 0), Factor(node.rotation, 1, 0), Factor(node.rotation, 2, 0),
-                            Factor(node.rotation, 3, 1)};
-        const float s[3] = {Factor(node.scale, 0, 1), Factor(node.scale, 1, 1), Factor(node.scale, 2, 1)};
-        ComposeTransform(t, q, s, matrix);
+        float matrix[16];
+        if (!node.matrix.empty()) {
+            for (int i = 0; i < 16; ++i)
+                matrix[i] = float(node.matrix[size_t(i)]);
+        } else {
+            ComposeTransform(t, q, s, matrix);
+        }
+        if (!IsIdentity(matrix)) {
+            Managed<SceneGraph::Controller> controller(new SceneGraph::ConstantController(16, matrix));
+            current = Insert(current, new SceneGraph::MatrixNode(controller.Get()), depth);
+        }
     }
-    if (!IsIdentity(matrix)) {
-        Managed<SceneGraph::Controller> controller(new SceneGraph::ConstantController(16, matrix));
-        current = Insert(current, new SceneGraph::MatrixNode(controller.Get()), depth);
+
+    if (node.camera >= 0) {
+        Managed<SceneGraph::Camera> camera(BuildCamera(node.camera));
+        int leaf = depth;
+        Insert(current, new SceneGraph::CameraNode(camera.Get()), leaf);
+    }
+    auto lights = node.extensions.find("KHR_lights_punctual");
+    if (lights != node.extensions.end() && lights->second.IsObject() && lights->second.Has("light")) {
+        const tinygltf::Value& light = lights->second.Get("light");
+        if (!light.IsInt())
+            throw Exception(String::Format("Node %d: its light is not an index", index));
+        Managed<SceneGraph::Light> built(BuildLight(light.GetNumberAsInt()));
+        int leaf = depth;
+        Insert(current, new SceneGraph::LightNode(built.Get()), leaf);
     }
 
     if (node.mesh >= 0) {

@@ -31,11 +31,29 @@
 // naming the image. Samplers, texture coordinate sets other than 0 and texture transforms are
 // not applied yet.
 //
+// Animation. Every channel on a node's translation, rotation or scale becomes a controller
+// ("animation<a>/<c>" in the scene's table) evaluated at the render state's time in seconds:
+// LINEAR, STEP and CUBICSPLINE samplers, rotations interpolated on the sphere (see
+// KeyedController). A node with animated paths becomes a TranslateNode, a RotateNode (axis and
+// angle) and a ScaleNode, each taking its animation or the node's constant value. Every
+// animation of the file plays at once, from time 0; when several channels drive one path the
+// last in the file wins (with a log line). Channels on morph weights, and animations of nodes
+// given by a matrix, are skipped with a log line.
+//
+// Cameras and lights. A node's camera becomes a CameraNode: perspective cameras give xfov (the
+// horizontal field of view in degrees, from yfov and the aspect ratio, 4:3 when the file gives
+// none), aspect, znear and zfar (1000 for an infinite one); orthographic cameras give xfov 0,
+// aspect xmag / ymag, znear and zfar. A node's KHR_lights_punctual light becomes a LightNode:
+// directional (type 3), point (1) or spot (2); colour times intensity; attenuation constant 1
+// for directional lights, quadratic 1 (the inverse square) for the others; range as
+// far_attenuation_end; a spot's outer and inner cone angles (from its axis, in degrees) as
+// falloff_angle and falloff_exponent. Both look down the node's -z axis, as in the engine.
+//
 // Nodes. The default scene (scene 0 when none is named; every node without a parent when the
 // file has no scene) becomes the tree under a NameNode named after the scene. A node becomes
 // a NameNode of its name (when it has one), its transform (a MatrixNode of its matrix or of
-// translation x rotation x scale; none for the identity), and below that one ApplyMaterialNode
-// holding a DrawGeometryNode per primitive of its mesh, then its children. The scene's up
+// translation x rotation x scale; none for the identity), its camera and light, and below that
+// one ApplyMaterialNode holding a DrawGeometryNode per primitive of its mesh, then its children. The scene's up
 // axis is "Y_UP", its unit 1 meter, as glTF defines them; nothing is rotated.
 //
 // Everything the builder reads is checked first: indices of accessors, buffer views, meshes,
@@ -50,6 +68,8 @@
 #include "utils/Scene.h"
 #include "utils/loaders/gltf/AccessorReader.h"
 #include "utils/loaders/gltf/TinyGltf.h"
+#include "utils/scenegraph/Camera.h"
+#include "utils/scenegraph/Light.h"
 #include "utils/scenegraph/Material.h"
 #include "utils/scenegraph/MaterialParameters.h"
 
@@ -80,6 +100,13 @@ private:
     void BuildMeshes();
     // Null when the primitive draws nothing (with a log line).
     Geometry* BuildPrimitive(int mesh, int primitive);
+    void BuildAnimations();
+    // The channel's keys as a controller (one reference for the caller): translation and scale
+    // with LINEAR or STEP keys as a LinearController (a step is two keys at one time), every
+    // other as a KeyedController.
+    SceneGraph::Controller* BuildChannel(int animation, int channel, bool rotation);
+    SceneGraph::Camera* BuildCamera(int index);
+    SceneGraph::Light* BuildLight(int index);
     void BuildNode(int index, SceneGraph::Node* parent, int depth);
     SceneGraph::Node* Insert(SceneGraph::Node* parent, SceneGraph::Node* node, int& depth);
 
@@ -95,6 +122,11 @@ private:
     Managed<SceneGraph::Material> defaultMaterial;
     std::map<int, SceneGraph::TextureResource> images;
     std::vector<bool> built;
+    // The animated paths of a node: translation, rotation, scale.
+    struct NodeAnimation {
+        Managed<SceneGraph::Controller> paths[3];
+    };
+    std::map<int, NodeAnimation> animations;
 };
 
 }  // namespace Nimbrel::Utils::Loaders::Gltf

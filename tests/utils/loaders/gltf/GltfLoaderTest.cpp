@@ -11,6 +11,7 @@
 #include "utils/scenegraph/Material.h"
 #include "utils/scenegraph/MaterialParameters.h"
 #include "utils/scenegraph/NameNode.h"
+#include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TransformNodes.h"
 
 #include <gmock/gmock.h>
@@ -36,6 +37,11 @@ std::string Outline(SceneGraph::Node* node)
     switch (node->GetType()) {
     case NodeTypeName: text = "name:" + std::string(static_cast<NameNode*>(node)->GetName().CStr()); break;
     case NodeTypeMatrix: text = "matrix"; break;
+    case NodeTypeTranslate: text = "translate"; break;
+    case NodeTypeRotate: text = "rotate"; break;
+    case NodeTypeScale: text = "scale"; break;
+    case NodeTypeCamera: text = "camera"; break;
+    case NodeTypeLight: text = "light"; break;
     case NodeTypeDrawGeometry: text = "draw"; break;
     case NodeTypeApplyMaterial: text = "apply"; break;
     default: text = "?"; break;
@@ -305,6 +311,87 @@ TEST_F(GltfLoaderTest, NodesBecomeNamedTransformsOfTheDefaultScene)
     EXPECT_THAT(Log(*scene), testing::HasSubstr("Scene 0 is not the default scene and is not drawn"));
 }
 
+void ExpectNear(const Floats& actual, const Floats& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-4) << "component " << i;
+}
+
+TEST_F(GltfLoaderTest, AnimationChannelsDriveTranslateRotateAndScaleNodes)
+{
+    GltfWriter writer = QuadWriter();
+    const float s = 0.70710678f;
+    const int times = writer.AddFloats({0, 2}, "SCALAR");
+    const int moves = writer.AddFloats({0, 0, 0, 4, 0, 0}, "VEC3");
+    const int turns = writer.AddFloats({0, 0, 0, 1, 0, 0, s, s}, "VEC4");
+    // In-tangent, value, out-tangent per key.
+    const int grows = writer.AddFloats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 3, 3, 3, 0, 0, 0}, "VEC3");
+    const int weights = writer.AddFloats({0, 1}, "SCALAR");
+    writer.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(times) + ", \"output\": " +
+                                 std::to_string(moves) + "}, {\"input\": " + std::to_string(times) +
+                                 ", \"output\": " + std::to_string(turns) + ", \"interpolation\": \"STEP\"}], "
+                                 "\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}}, "
+                                 "{\"sampler\": 1, \"target\": {\"node\": 0, \"path\": \"rotation\"}}]}");
+    writer.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(times) + ", \"output\": " +
+                                 std::to_string(grows) + ", \"interpolation\": \"CUBICSPLINE\"}, {\"input\": " +
+                                 std::to_string(times) + ", \"output\": " + std::to_string(weights) + "}], "
+                                 "\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"scale\"}}, "
+                                 "{\"sampler\": 1, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}");
+    Managed<Scene> scene = Load(writer);
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{translate{rotate{scale{apply{draw}}}}}");
+    EXPECT_EQ(scene->GetControllerCount(), 3);
+    EXPECT_THAT(Log(*scene), testing::HasSubstr("Animation 1 channel 1: weights is not animated, skipped"));
+    SceneGraph::Node* translate = scene->GetRoot()->GetChild(0);
+    SceneGraph::Node* rotate = translate->GetChild(0);
+    SceneGraph::Node* scale = rotate->GetChild(0);
+    auto controller = [](SceneGraph::Node* node) { return static_cast<ControlledTransformNode*>(node)->GetController(); };
+    ExpectNear(ValuesOf(controller(translate), 0.5), {1, 0, 0});
+    // A step holds the first key until the second.
+    ExpectNear(ValuesOf(controller(rotate), 1.9), {1, 0, 0, 0});
+    ExpectNear(ValuesOf(controller(rotate), 2), {0, 0, 1, 90});
+    // From 1 to 3, with an out-tangent of 1 per second on x alone over two seconds: x lifted
+    // by 2 * 0.125 at 1 s.
+    ExpectNear(ValuesOf(controller(scale), 1), {2.25f, 2, 2});
+}
+
+TEST_F(GltfLoaderTest, CamerasAndPunctualLightsBecomeTargetNodes)
+{
+    GltfWriter writer = QuadWriter();
+    writer.Add("cameras", R"({"type": "perspective", "perspective": {"yfov": 0.9272952, "aspectRatio": 1.5,
+        "znear": 0.5, "zfar": 200}})");
+    writer.Add("cameras", R"({"type": "orthographic", "orthographic": {"xmag": 4, "ymag": 2, "znear": 1, "zfar": 9}})");
+    writer.Set("extensions", R"({"KHR_lights_punctual": {"lights": [
+        {"type": "spot", "color": [1, 0.5, 0], "intensity": 2, "range": 20,
+         "spot": {"innerConeAngle": 0.2617994, "outerConeAngle": 0.5235988}},
+        {"type": "directional"}]}})");
+    writer.Add("nodes", R"({"camera": 0, "extensions": {"KHR_lights_punctual": {"light": 0}}})");
+    writer.Add("nodes", R"({"camera": 1, "extensions": {"KHR_lights_punctual": {"light": 1}}})");
+    writer.Set("scenes", R"([{"nodes": [1, 2]}])");
+    Managed<Scene> scene = Load(writer);
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{camera light camera light}");
+    SceneGraph::Node* root = scene->GetRoot();
+    Camera& perspective = *static_cast<CameraNode*>(root->GetChild(0))->GetCamera();
+    // tan(yfov / 2) = 0.5, so tan(xfov / 2) = 0.75.
+    ExpectNear(ValuesOf(perspective.GetXFov()), {73.739795f});
+    ExpectNear(ValuesOf(perspective.GetAspect()), {1.5f});
+    ExpectNear(ValuesOf(perspective.GetZNear()), {0.5f});
+    ExpectNear(ValuesOf(perspective.GetZFar()), {200});
+    Camera& orthographic = *static_cast<CameraNode*>(root->GetChild(2))->GetCamera();
+    ExpectNear(ValuesOf(orthographic.GetXFov()), {0});
+    ExpectNear(ValuesOf(orthographic.GetAspect()), {2});
+    Light& spot = *static_cast<LightNode*>(root->GetChild(1))->GetLight();
+    EXPECT_EQ(spot.GetLightType(), 2);
+    ExpectNear(ValuesOf(spot.GetColor()), {2, 1, 0});
+    ExpectNear(ValuesOf(spot.GetFalloffAngle()), {30});
+    ExpectNear(ValuesOf(spot.GetFalloffExponent()), {15});
+    ExpectNear(ValuesOf(spot.GetQuadraticAttenuation()), {1});
+    ExpectNear(ValuesOf(spot.GetFarAttenuationEnd()), {20});
+    Light& sun = *static_cast<LightNode*>(root->GetChild(3))->GetLight();
+    EXPECT_EQ(sun.GetLightType(), 3);
+    ExpectNear(ValuesOf(sun.GetConstantAttenuation()), {1});
+}
+
 TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
 {
     struct Case {
@@ -335,6 +422,16 @@ TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
         {"mesh missing", [](GltfWriter& w) { w.Add("nodes", R"({"mesh": 3})"); w.Set("scenes", R"([{"nodes": [1]}])"); }, "Node 1: mesh 3 does not exist"},
         {"material missing", [](GltfWriter& w) { w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 0}, "material": 2}]})"); }, "Mesh 1 primitive 0: material 2 does not exist"},
         {"unknown mode", [](GltfWriter& w) { w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 0}, "mode": 9}]})"); }, "Mesh 1 primitive 0: unknown mode 9"},
+        {"keys and values apart", [](GltfWriter& w) { w.Add("animations", R"({"samplers": [{"input": 3, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]})"); },
+         "Animation 0 sampler 0: 6 key times and 4 key values do not match"},
+        {"keys back in time", [](GltfWriter& w) { const int t = w.AddFloats({1, 0}, "SCALAR"); const int v = w.AddFloats({0, 0, 0, 1, 1, 1}, "VEC3"); w.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(t) + ", \"output\": " + std::to_string(v) + "}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"scale\"}}]}"); },
+         "Animation 0 sampler 0: key times are not ascending"},
+        {"rotation of three values", [](GltfWriter& w) { const int t = w.AddFloats({0}, "SCALAR"); w.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(t) + ", \"output\": 0}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"rotation\"}}]}"); },
+         "Accessor 0: key values must have 4 components, in Animation 0 sampler 0"},
+        {"unknown interpolation", [](GltfWriter& w) { w.Add("animations", R"({"samplers": [{"input": 0, "output": 0, "interpolation": "BEZIER"}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]})"); },
+         "Animation 0 sampler 0: unknown interpolation 'BEZIER'"},
+        {"light missing", [](GltfWriter& w) { w.Add("nodes", R"({"extensions": {"KHR_lights_punctual": {"light": 3}}})"); w.Set("scenes", R"([{"nodes": [1]}])"); }, "Light 3 does not exist"},
+        {"camera missing", [](GltfWriter& w) { w.Add("nodes", R"({"camera": 0})"); w.Set("scenes", R"([{"nodes": [1]}])"); }, "Camera 0 does not exist"},
         {"default scene missing", [](GltfWriter& w) { w.Set("scene", "4"); }, "Scene 4 does not exist"},
         {"required extension", [](GltfWriter& w) { w.Set("extensionsRequired", R"(["KHR_draco_mesh_compression"])"); },
          "glTF file requires the extension KHR_draco_mesh_compression, which the engine does not read"},

@@ -1,0 +1,59 @@
+#pragma once
+// SceneGraph::KeyedController: keyed values with step, linear or cubic Hermite interpolation,
+// of plain vectors or of rotations, evaluated at the render state's time (the top of its time
+// stack, or 0 when that stack is empty).
+//
+// A rotation controller's keys are unit quaternions (x, y, z, w); between keys they are
+// interpolated on the sphere (spherical linear interpolation along the shorter arc, or the
+// cubic curve normalised), never component by component, and the controller produces what a
+// RotateNode takes: the axis x, y, z and the angle in degrees (0 to 180). Any other controller
+// produces its key values as they are.
+//
+// Cubic keys hold three vectors each, in-tangent, value and out-tangent; the tangents are per
+// second and scaled by the length of the segment. Before the first key the first value holds,
+// after the last the last; without keys the controller gives zeros (the identity for a
+// rotation). Keys are found by binary search, so evaluation keeps no state and any order of
+// times costs the same.
+
+#include "core/Array.h"
+#include "utils/scenegraph/Controller.h"
+
+namespace Nimbrel::Utils::SceneGraph {
+
+class KeyedController : public Controller {
+public:
+    enum : int { TypeKeyed = 0x10003 };
+    enum Interpolation { InterpolationStep, InterpolationLinear, InterpolationCubicSpline };
+
+    // `components` values per key vector (4 for a rotation); throws for fewer than 1 or more
+    // than 16, and for a rotation of other than 4.
+    KeyedController(int components, Interpolation interpolation, bool rotation);
+
+    int GetType() override { return TypeKeyed; }
+    int GetComponentCount() override { return components; }
+    int Evaluate(State& state, int maxCount, float* out) override;
+
+    // Appends a key: `components` values, or three times as many for cubic keys (in-tangent,
+    // value, out-tangent). Throws for a time that is not finite or lies before the last key's.
+    void AddKey(float time, const float* values);
+    int GetKeyCount() const { return times.Count(); }
+    Interpolation GetInterpolation() const { return interpolation; }
+    bool IsRotation() const { return rotation; }
+
+    // The axis (x, y, z) and angle in degrees of a quaternion (x, y, z, w), which need not be
+    // of unit length; a zero quaternion gives the identity (axis 1, 0, 0, angle 0).
+    static void AxisAngle(const float quaternion[4], float out[4]);
+
+private:
+    // The interpolated key vector at time e into value (components floats).
+    void ValueAt(float e, float* value) const;
+    const float* KeyValue(int key) const;
+
+    int components;
+    Interpolation interpolation;
+    bool rotation;
+    Array<float> times;
+    Array<float> values;
+};
+
+}  // namespace Nimbrel::Utils::SceneGraph
