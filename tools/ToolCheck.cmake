@@ -25,3 +25,13 @@ function(expect_match text pattern)
         message(FATAL_ERROR "expected to match:\n${pattern}\ngot:\n${text}")
     endif()
 endfunction()
+
+# A scene tool's summary: `expected` followed by the "ms N" line of the load's time, which
+# varies from run to run.
+function(expect_summary actual expected)
+    string(REGEX REPLACE "ms [0-9]+\n$" "" summary "${actual}")
+    if(summary STREQUAL actual)
+        message(FATAL_ERROR "expected a last line \"ms N\":\n${actual}")
+    endif()
+    expect("${summary}" "${expected}")
+endfunction()

@@ -1,5 +1,5 @@
-# Loads the small COLLADA scene of SmallScene.cmake, then refuses a broken one, a missing one
-# and a wrong command line.
+# Loads the small COLLADA and glTF scenes of SmallScene.cmake, then refuses a broken
+# scene, a missing one and a wrong command line.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 include("${CMAKE_CURRENT_LIST_DIR}/../scenefile/SmallScene.cmake")
@@ -23,9 +23,21 @@ cameras 1
 log: Element ignored: COLLADA/library_geometries/geometry/mesh/lines
 ]])
 run(0 scene.dae)
-expect("${out}" "${counts}")
+expect_summary("${out}" "${counts}")
 run(0 "${WORK}/scene.dae")
-expect("${out}" "${counts}")
+expect_summary("${out}" "${counts}")
+
+# The scene's name node, the node's name, the default material and the geometry.
+run(0 triangle.gltf)
+expect_summary("${out}" [[
+nodes 4
+geometries 1
+triangles 1
+materials 1
+controllers 0
+lights 0
+cameras 0
+]])
 
 run(1 broken.dae)
 expect("${out}" "")

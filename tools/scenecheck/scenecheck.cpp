@@ -15,7 +15,7 @@ namespace scenecheck {
 int Check(int, char** argv)
 {
     SceneTools::SceneFile file(argv[1], "scenecheck");
-    SceneTools::PrintSummary(file.GetScene(), stdout);
+    SceneTools::PrintSummary(file, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

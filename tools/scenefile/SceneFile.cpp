@@ -5,6 +5,7 @@
 #include "utils/DefaultResourceProxy.h"
 #include "utils/scenegraph/Node.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -76,7 +77,9 @@ SceneFile::SceneFile(const std::string& path, const char* tool)
     proxy->SetFileSystem(files.Get());
     proxy->SetGraphicsDevice(device.Get());
 
+    const auto start = std::chrono::steady_clock::now();
     Object* loaded = proxy->Get(ResourceType::Scene, descriptor);
+    loadMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     scene.Set(dynamic_cast<Scene*>(loaded));
     if (!scene && loaded)
         loaded->Release();
@@ -84,8 +87,9 @@ SceneFile::SceneFile(const std::string& path, const char* tool)
         throw Exception(String(tool) + ": '" + descriptor + "' did not load as a scene");
 }
 
-void PrintSummary(const Scene& scene, std::FILE* out)
+void PrintSummary(const SceneFile& file, std::FILE* out)
 {
+    const Scene& scene = file.GetScene();
     const TreeCounts tree = CountTree(scene.GetRoot());
     std::fprintf(out, "nodes %lld\n", static_cast<long long>(tree.nodes));
     std::fprintf(out, "geometries %d\n", scene.GetGeometryCount());
@@ -96,6 +100,7 @@ void PrintSummary(const Scene& scene, std::FILE* out)
     std::fprintf(out, "cameras %lld\n", static_cast<long long>(tree.cameras));
     for (const String& line : scene.GetImportLog())
         std::fprintf(out, "log: %s\n", line.CStr());
+    std::fprintf(out, "ms %.0f\n", file.GetLoadMilliseconds());
 }
 
 int RunReportingErrors(const char* tool, int (*work)(int argc, char** argv), int argc, char** argv)

@@ -26,9 +26,12 @@ public:
     Nimbrel::Utils::Scene& GetScene() const { return *scene; }
     // The folder the file was read from; its descriptors are relative to it.
     const std::string& GetFolder() const { return folder; }
+    // The wall time of the scene's request, from the proxy's Get to the scene in hand.
+    double GetLoadMilliseconds() const { return loadMilliseconds; }
 
 private:
     std::string folder;
+    double loadMilliseconds = 0;
     // Declared in the order they are made, so they are released scene first, window last.
     Nimbrel::Managed<Nimbrel::Window> window;
     Nimbrel::Managed<Nimbrel::Graphics::Device> device;
@@ -40,8 +43,9 @@ private:
 // One line each for "nodes N" (every node of the tree, the root included), "geometries N",
 // "triangles N" (of the geometries' triangle ranges), "materials N", "controllers N",
 // "lights N" and "cameras N" (light and camera nodes of the tree), then every line of the
-// importer's log prefixed with "log: ".
-void PrintSummary(const Nimbrel::Utils::Scene& scene, std::FILE* out);
+// importer's log prefixed with "log: ", and last "ms N", the load's wall time in whole
+// milliseconds.
+void PrintSummary(const SceneFile& file, std::FILE* out);
 
 // Runs `work` and turns what it throws into a message on standard error and exit status 1.
 int RunReportingErrors(const char* tool, int (*work)(int argc, char** argv), int argc, char** argv);

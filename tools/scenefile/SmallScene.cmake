@@ -1,6 +1,7 @@
-# The small COLLADA scene the scene tools' checks load: a red triangle (a polylist quad) moved
-# along X by an animation, a camera, a directional light, and a line set the importer skips.
-# Included by a check script after it has made WORK.
+# The small scenes the scene tools' checks load: in COLLADA a red triangle (a polylist quad)
+# moved along X by an animation, a camera, a directional light, and a line set the importer
+# skips; in glTF a triangle with its buffer as a data: URI, in a node named "tri". Included by
+# a check script after it has made WORK.
 file(WRITE "${WORK}/scene.dae" [[<?xml version="1.0"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
 <library_animations><animation>
@@ -34,4 +35,10 @@ file(WRITE "${WORK}/scene.dae" [[<?xml version="1.0"?>
 <instance_material symbol="s" target="#red-m"/></technique_common></bind_material></instance_geometry>
 </node></visual_scene></library_visual_scenes>
 </COLLADA>
+]])
+file(WRITE "${WORK}/triangle.gltf" [[{"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+"nodes": [{"name": "tri", "mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+"accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}],
+"bufferViews": [{"buffer": 0, "byteLength": 36}],
+"buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}]}
 ]])

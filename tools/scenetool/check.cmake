@@ -1,5 +1,6 @@
-# Converts the small COLLADA scene of SmallScene.cmake and describes both files alike; then
-# refuses an input that does not load, leaving no output behind, and a wrong command line.
+# Converts the small COLLADA scene of SmallScene.cmake and describes both files alike, converts
+# its glTF triangle; then refuses an input that does not load, leaving no output behind, and a
+# wrong command line.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 include("${CMAKE_CURRENT_LIST_DIR}/../scenefile/SmallScene.cmake")
@@ -15,7 +16,7 @@ lights 1
 cameras 1
 ]])
 run(0 info scene.dae)
-expect("${out}" "${counts}log: Element ignored: COLLADA/library_geometries/geometry/mesh/lines\n")
+expect_summary("${out}" "${counts}log: Element ignored: COLLADA/library_geometries/geometry/mesh/lines\n")
 
 run(0 convert scene.dae converted.nsgml)
 expect("${out}${err}" "")
@@ -27,7 +28,7 @@ expect("${library}" "4e5347323030")  # "NSG200"
 # (the animated X beside constant Y and Z) is named in the table so the markup can refer to it.
 string(REPLACE "controllers 1" "controllers 2" converted_counts "${counts}")
 run(0 info converted.nsgml)
-expect("${out}" "${converted_counts}")
+expect_summary("${out}" "${converted_counts}")
 file(GLOB left "${WORK}/*.tmp")
 expect("${left}" "")
 
@@ -35,7 +36,20 @@ expect("${left}" "")
 run(0 convert "${WORK}/scene.dae" plain)
 expect_match("${out}${err}" "^$")
 run(0 info plain)
-expect("${out}" "${converted_counts}")
+expect_summary("${out}" "${converted_counts}")
+
+# A glTF scene converts like any other.
+run(0 convert triangle.gltf triangle.nsgml)
+run(0 info triangle.nsgml)
+expect_summary("${out}" [[
+nodes 4
+geometries 1
+triangles 1
+materials 1
+controllers 0
+lights 0
+cameras 0
+]])
 
 run(1 convert missing.dae out.nsgml)
 expect_match("${err}" "Descriptor 'missing\\.dae' could not be converted")

@@ -87,7 +87,7 @@ int Convert(const std::string& in, const std::string& out)
 int Info(const std::string& path)
 {
     SceneTools::SceneFile file(path, "scenetool");
-    SceneTools::PrintSummary(file.GetScene(), stdout);
+    SceneTools::PrintSummary(file, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
