@@ -1,0 +1,195 @@
+// A glTF file written here, imported through the default proxy onto the GL device and drawn
+// under Xvfb at two times: a quad textured with an image whose top is red and bottom blue (so
+// glTF's downward texture coordinates land the right way up), and a mesh of two primitives in
+// two materials whose node an animation moves.
+#include "core/Managed.h"
+#include "support/CgGLWindow.h"
+#include "support/GltfWriter.h"
+#include "support/ImageFixtures.h"
+#include "support/MemoryFileSystem.h"
+#include "support/SDLVideo.h"
+#include "utils/DefaultResourceProxy.h"
+#include "utils/Drawable.h"
+#include "utils/Effect.h"
+#include "utils/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace gltf_gl_test {
+
+using namespace Nimbrel;
+using namespace Nimbrel::Utils;
+using Testing::Rgb;
+
+// The base colour factor times the base colour texture.
+const char* const TexturedSource = R"(
+float4x4 WorldViewProjection;
+float3 Diffuse;
+sampler2D DiffuseMap;
+
+void vsMain(float4 position : N_POSITION, float2 uv : N_TEXCOORD0, out float4 clip : POSITION,
+            out float2 uvOut : TEXCOORD0)
+{
+    clip = mul(WorldViewProjection, position);
+    uvOut = uv;
+}
+
+float4 psMain(float2 uv : TEXCOORD0) : COLOR
+{
+    return float4(tex2D(DiffuseMap, uv).rgb * Diffuse, 1);
+}
+)";
+
+// The base colour factor alone.
+const char* const FlatSource = R"(
+float4x4 WorldViewProjection;
+float3 Diffuse;
+
+float4 vsMain(float4 position : N_POSITION) : POSITION
+{
+    return mul(WorldViewProjection, position);
+}
+
+float4 psMain() : COLOR
+{
+    return float4(Diffuse, 1);
+}
+)";
+
+class BaseColourEffect : public Effect {
+public:
+    BaseColourEffect(Graphics::Program* textured, Graphics::Program* flat) : textured(textured), flat(flat) {}
+
+    void RenderDrawable(Target& target, State& state) override
+    {
+        state.programs.Push(state.diffuseMaps.IsEmpty() ? flat : textured);
+        state.Begin();
+        static_cast<Drawable&>(target).Draw();
+        state.End();
+        state.programs.Pop();
+    }
+
+private:
+    Graphics::Program* textured;
+    Graphics::Program* flat;
+};
+
+// A square from (x0, y0) to (x1, y1) at z 0 as four corners with texture coordinates from
+// the top left, and its two triangles.
+struct Square {
+    int positions, uvs, indices;
+};
+
+Square AddSquare(Testing::GltfWriter& writer, float x0, float y0, float x1, float y1)
+{
+    return {writer.AddFloats({x0, y1, 0, x1, y1, 0, x1, y0, 0, x0, y0, 0}, "VEC3"),
+            writer.AddFloats({0, 0, 1, 0, 1, 1, 0, 1}, "VEC2"), writer.AddIndices({0, 3, 2, 0, 2, 1})};
+}
+
+std::string Primitive(const Square& square, int material)
+{
+    return "{\"attributes\": {\"POSITION\": " + std::to_string(square.positions) + ", \"TEXCOORD_0\": " +
+           std::to_string(square.uvs) + "}, \"indices\": " + std::to_string(square.indices) +
+           ", \"material\": " + std::to_string(material) + "}";
+}
+
+class GltfGLTest : public Testing::CgGLWindow {};
+
+TEST_F(GltfGLTest, ATexturedQuadAndATwoMaterialMeshMovedByAnAnimationDrawAtTwoTimes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(64, 64));
+    Managed<Graphics::Program> textured = Link(TexturedSource);
+    Managed<Graphics::Program> flat = Link(FlatSource);
+    Managed<BaseColourEffect> effect(new BaseColourEffect(textured.Get(), flat.Get()));
+
+    Testing::GltfWriter writer;
+    const Square quad = AddSquare(writer, -0.9f, -0.4f, -0.1f, 0.4f);
+    const Square upper = AddSquare(writer, 0.1f, 0.1f, 0.5f, 0.5f);
+    const Square lower = AddSquare(writer, 0.1f, -0.5f, 0.5f, -0.1f);
+    writer.Add("meshes", "{\"primitives\": [" + Primitive(quad, 0) + "]}");
+    writer.Add("meshes", "{\"primitives\": [" + Primitive(upper, 1) + ", " + Primitive(lower, 2) + "]}");
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}})");
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorFactor": [0, 1, 0, 1]}})");
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorFactor": [1, 1, 0, 1]}})");
+    writer.Add("textures", R"({"source": 0})");
+    writer.Add("images", R"({"uri": "maps/halves.png"})");
+    // The second mesh moves right by 0.8 over two seconds.
+    const int times = writer.AddFloats({0, 2}, "SCALAR");
+    const int moves = writer.AddFloats({0, 0, 0, 0.8f, 0, 0}, "VEC3");
+    writer.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(times) + ", \"output\": " +
+                                 std::to_string(moves) +
+                                 "}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 1, \"path\": "
+                                 "\"translation\"}}]}");
+    writer.Add("nodes", R"({"mesh": 0})");
+    writer.Add("nodes", R"({"name": "mover", "mesh": 1})");
+    writer.Add("scenes", R"({"nodes": [0, 1]})");
+
+    // A 4 x 4 image, its top two rows red and its bottom two blue.
+    Testing::ImageBytes halves;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            halves.insert(halves.end(), {uint8_t(row < 2 ? 255 : 0), 0, uint8_t(row < 2 ? 0 : 255)});
+    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
+    const std::vector<uint8_t> glb = writer.Glb();
+    (*files)["demo/scene.glb"] = glb;
+    (*files)["demo/maps/halves.png"] = Testing::EncodePngRgb(4, 4, halves);
+    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
+    proxy->SetFileSystem(files.Get());
+    proxy->SetGraphicsDevice(device.Get());
+    Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "demo/scene.glb")));
+    EXPECT_EQ(scene->GetImportLog().Count(), 0);
+
+    state->effects.Push(effect.Get());
+    for (double time : {0.0, 1.0}) {
+        SCOPED_TRACE("at " + std::to_string(time));
+        state->times.Push(time);
+        device->Clear(Graphics::ClearColor | Graphics::ClearDepth, 0, 0, 0, 1, 1, 0);
+        scene->Traverse(*state);
+        state->times.Pop();
+        const Testing::Frame frame = ReadFrame();
+
+        // Pixel centres in clip space: x = (column + 0.5) / 32 - 1, y = 1 - (row + 0.5) / 32.
+        // A pixel's width around every edge, and the rows of the quad where the texture's
+        // filter mixes red and blue, are not checked.
+        const float shift = 0.4f * float(time);
+        const float margin = 1.0f / 32;
+        auto inside = [&](float x, float y, float x0, float y0, float x1, float y1) {
+            return x > x0 + margin && x < x1 - margin && y > y0 + margin && y < y1 - margin;
+        };
+        auto near = [&](float x, float y, float x0, float y0, float x1, float y1) {
+            return x > x0 - margin && x < x1 + margin && y > y0 - margin && y < y1 + margin;
+        };
+        int wrong = 0;
+        std::string first;
+        for (int row = 0; row < frame.height; ++row)
+            for (int column = 0; column < frame.width; ++column) {
+                const float x = (float(column) + 0.5f) / 32 - 1;
+                const float y = 1 - (float(row) + 0.5f) / 32;
+                const float v = (0.4f - y) / 0.8f;  // down the quad, as glTF counts it
+                Rgb expected;
+                if (inside(x, y, -0.9f, -0.4f, -0.1f, 0.4f) && std::abs(v - 0.25f) < 0.1f)
+                    expected = {255, 0, 0};
+                else if (inside(x, y, -0.9f, -0.4f, -0.1f, 0.4f) && std::abs(v - 0.75f) < 0.1f)
+                    expected = {0, 0, 255};
+                else if (inside(x, y, 0.1f + shift, 0.1f, 0.5f + shift, 0.5f))
+                    expected = {0, 255, 0};
+                else if (inside(x, y, 0.1f + shift, -0.5f, 0.5f + shift, -0.1f))
+                    expected = {255, 255, 0};
+                else if (!near(x, y, -0.9f, -0.4f, -0.1f, 0.4f) && !near(x, y, 0.1f + shift, -0.5f, 0.5f + shift, 0.5f))
+                    expected = {0, 0, 0};
+                else
+                    continue;
+                if (!Testing::Near(frame.At(column, row), expected, 2) && wrong++ < 4)
+                    first += " (" + std::to_string(column) + ", " + std::to_string(row) + ") is " +
+                             Testing::ToText(frame.At(column, row)) + " not " + Testing::ToText(expected);
+            }
+        EXPECT_EQ(wrong, 0) << "pixels off the quad and the mesh, for example" << first;
+    }
+    state->effects.Pop();
+}
+
+}  // namespace gltf_gl_test
