@@ -5,23 +5,43 @@
 namespace Nimbrel::Utils::SceneGraph {
 
 const Value::Kind Shininess::TheKind = {NodeTypeShininess, &State::shininess, &State::shininessMaps,
-                                        &State::shininessComponents, false};
+                                        &State::shininessComponents, &State::shininessSamplers, false};
 const Value::Kind Transparency::TheKind = {NodeTypeTransparency, &State::transparency, &State::transparencyMaps,
-                                           &State::transparencyComponents, false};
+                                           &State::transparencyComponents, &State::transparencySamplers, false};
 const Value::Kind Displacement::TheKind = {NodeTypeDisplacement, &State::displacement, &State::displacementMaps,
-                                           &State::displacementComponents, false};
+                                           &State::displacementComponents, &State::displacementSamplers, false};
 const Value::Kind Reflectivity::TheKind = {NodeTypeReflectivity, &State::reflectivity, &State::reflectivityMaps,
-                                           &State::reflectivityComponents, true};
-const Vector::Kind Diffuse::TheKind = {NodeTypeDiffuse, &State::diffuseColors, &State::diffuseMaps, {1, 1, 1}, true};
-const Vector::Kind Normal::TheKind = {NodeTypeNormal, &State::normals, &State::normalMaps, {0, 0, 0}, false};
-const Vector::Kind Specular::TheKind = {NodeTypeSpecular, &State::specularColors, &State::specularMaps, {0, 0, 0}, false};
-const Vector::Kind Emission::TheKind = {NodeTypeEmission, &State::emissionColors, &State::emissionMaps, {0, 0, 0}, false};
+                                           &State::reflectivityComponents, &State::reflectivitySamplers, true};
+const Vector::Kind Diffuse::TheKind = {NodeTypeDiffuse, &State::diffuseColors, &State::diffuseMaps,
+                                       &State::diffuseSamplers, {1, 1, 1}, true};
+const Vector::Kind Normal::TheKind = {NodeTypeNormal, &State::normals, &State::normalMaps, &State::normalSamplers,
+                                      {0, 0, 0}, false};
+const Vector::Kind Specular::TheKind = {NodeTypeSpecular, &State::specularColors, &State::specularMaps,
+                                        &State::specularSamplers, {0, 0, 0}, false};
+const Vector::Kind Emission::TheKind = {NodeTypeEmission, &State::emissionColors, &State::emissionMaps,
+                                        &State::emissionSamplers, {0, 0, 0}, false};
 const Vector::Kind Reflection::TheKind = {NodeTypeReflection, &State::reflectionColors, &State::reflectionMaps,
-                                          {0, 0, 0}, true};
+                                          &State::reflectionSamplers, {0, 0, 0}, true};
 
 MaterialParameter::MaterialParameter(Controller* given, const TextureResource& texture) : texture(texture)
 {
     HoldController(controller, given);
+}
+
+void MaterialParameter::PushTexture(State& state, Stack<Graphics::Texture*> State::*maps,
+                                    Stack<Graphics::SamplerStateDescriptor> State::*samplers)
+{
+    (state.*maps).Push(texture.Get());
+    if (hasSampler)
+        (state.*samplers).Push(sampler);
+}
+
+void MaterialParameter::PopTexture(State& state, Stack<Graphics::Texture*> State::*maps,
+                                   Stack<Graphics::SamplerStateDescriptor> State::*samplers)
+{
+    if (hasSampler)
+        (state.*samplers).Pop();
+    (state.*maps).Pop();
 }
 
 void MaterialParameter::Traverse(State& state)
@@ -55,7 +75,7 @@ void Value::Apply(State& state)
         (state.*kind.values).Push(v);
     }
     if (!texture.IsEmpty()) {
-        (state.*kind.maps).Push(texture.Get());
+        PushTexture(state, kind.maps, kind.samplers);
         (state.*kind.components).Push(component);
     }
 }
@@ -64,7 +84,7 @@ void Value::Unapply(State& state)
 {
     if (!texture.IsEmpty()) {
         (state.*kind.components).Pop();
-        (state.*kind.maps).Pop();
+        PopTexture(state, kind.maps, kind.samplers);
     }
     if (PushesValue())
         (state.*kind.values).Pop();
@@ -83,13 +103,13 @@ void Vector::Apply(State& state)
         (state.*kind.values).Push(Math::Vector3t<float>(v[0], v[1], v[2]));
     }
     if (!texture.IsEmpty())
-        (state.*kind.maps).Push(texture.Get());
+        PushTexture(state, kind.maps, kind.samplers);
 }
 
 void Vector::Unapply(State& state)
 {
     if (!texture.IsEmpty())
-        (state.*kind.maps).Pop();
+        PopTexture(state, kind.maps, kind.samplers);
     if (PushesValue())
         (state.*kind.values).Pop();
 }

@@ -8,10 +8,13 @@
 // stacks when the texture handle holds one. A Vector parameter (diffuse, normal, specular,
 // emission, reflection) pushes three components over its default ((1, 1, 1) for diffuse,
 // (0, 0, 0) otherwise) when it has a controller (diffuse and reflection push the default
-// without one), and its texture. Unapply pops exactly what Apply pushed.
+// without one), and its texture. A parameter given a sampler state pushes it on its kind's
+// sampler stack with the texture (without one, the sampler in effect stays). Unapply pops
+// exactly what Apply pushed.
 
 #include "core/Managed.h"
 #include "core/Stack.h"
+#include "graphics/StateDescriptors.h"
 #include "graphics/Texture.h"
 #include "math/Vector3t.h"
 #include "utils/Resource.h"
@@ -37,12 +40,28 @@ public:
     void SetTexture(const TextureResource& value) { texture = value; }
     // Adds a reference to the controller and releases the previous one.
     void SetController(Controller* value) { HoldController(controller, value); }
+    // How the texture is sampled; pushed with the texture.
+    void SetSampler(const Graphics::SamplerStateDescriptor& value)
+    {
+        sampler = value;
+        hasSampler = true;
+    }
+    bool HasSampler() const { return hasSampler; }
+    const Graphics::SamplerStateDescriptor& GetSampler() const { return sampler; }
 
 protected:
     MaterialParameter(Controller* controller, const TextureResource& texture);
 
+    // The texture on `maps`, with the sampler on `samplers` when the parameter has one.
+    void PushTexture(State& state, Stack<Graphics::Texture*> State::*maps,
+                     Stack<Graphics::SamplerStateDescriptor> State::*samplers);
+    void PopTexture(State& state, Stack<Graphics::Texture*> State::*maps,
+                    Stack<Graphics::SamplerStateDescriptor> State::*samplers);
+
     Managed<Controller> controller;
     TextureResource texture;
+    Graphics::SamplerStateDescriptor sampler;
+    bool hasSampler = false;
 };
 
 class Value : public MaterialParameter {
@@ -53,6 +72,7 @@ public:
         Stack<float> State::*values;
         Stack<Graphics::Texture*> State::*maps;
         Stack<TextureComponent> State::*components;
+        Stack<Graphics::SamplerStateDescriptor> State::*samplers;
         bool pushedWithoutController;
     };
 
@@ -81,6 +101,7 @@ public:
         int type;
         Stack<Math::Vector3t<float>> State::*values;
         Stack<Graphics::Texture*> State::*maps;
+        Stack<Graphics::SamplerStateDescriptor> State::*samplers;
         Math::Vector3t<float> defaultValue;
         bool pushedWithoutController;
     };

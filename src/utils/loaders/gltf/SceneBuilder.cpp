@@ -66,17 +66,18 @@ Controller* Constant(std::initializer_list<float> values)
 }
 
 // A parameter of the values over the texture (when it holds one), read from its component.
-template <class P>
-void AddParameter(Material& material, std::initializer_list<float> values, const TextureResource& texture,
+template <class P, class Texture>
+void AddParameter(Material& material, std::initializer_list<float> values, const Texture& texture,
                   TextureComponent component = TextureComponentNone)
 {
     Managed<Controller> controller(Constant(values));
     Managed<MaterialParameter> parameter;
-    if (texture.IsEmpty()) {
+    if (texture.resource.IsEmpty()) {
         parameter.Set(new P(controller.Get()));
     } else {
-        parameter.Set(new P(texture));
+        parameter.Set(new P(texture.resource));
         parameter->SetController(controller.Get());
+        parameter->SetSampler(texture.sampler);
         if (auto* value = dynamic_cast<SceneGraph::Value*>(parameter.Get()))
             value->SetComponent(component);
     }
@@ -232,8 +233,15 @@ SceneGraph::Material* SceneBuilder::BuildMaterial(const tinygltf::Material& sour
 {
     using namespace SceneGraph;
     const tinygltf::PbrMetallicRoughness& pbr = source.pbrMetallicRoughness;
-    auto texture = [&](int texture, const char* use) {
-        return texture < 0 ? TextureResource() : LoadTexture(texture, use, index);
+    auto texture = [&](const auto& info, const char* use) {
+        if (info.index < 0)
+            return Texture();
+        if (info.texCoord != 0)
+            log.Add(String::Format("Material %d: its %s texture reads TEXCOORD_%d; shaders choose the set", index,
+                                   use, info.texCoord));
+        if (info.extensions.count("KHR_texture_transform"))
+            log.Add(String::Format("Material %d: the texture transform of its %s texture is not applied", index, use));
+        return LoadTexture(info.index, use, index);
     };
     float alphaMode = 0;
     if (source.alphaMode == "MASK")
@@ -245,25 +253,25 @@ SceneGraph::Material* SceneBuilder::BuildMaterial(const tinygltf::Material& sour
 
     Managed<Material> material(new Material());
     const std::vector<double>& base = pbr.baseColorFactor;
-    const TextureResource baseTexture = texture(pbr.baseColorTexture.index, "base colour");
+    const Texture baseTexture = texture(pbr.baseColorTexture, "base colour");
     AddParameter<Diffuse>(*material, {Factor(base, 0, 1), Factor(base, 1, 1), Factor(base, 2, 1)}, baseTexture);
     AddParameter<Transparency>(*material, {Factor(base, 3, 1)}, baseTexture, TextureComponentAlpha);
-    const TextureResource metallicRoughness = texture(pbr.metallicRoughnessTexture.index, "metallic-roughness");
+    const Texture metallicRoughness = texture(pbr.metallicRoughnessTexture, "metallic-roughness");
     AddParameter<Shininess>(*material, {float(pbr.roughnessFactor)}, metallicRoughness, TextureComponentGreen);
     AddParameter<Reflectivity>(*material, {float(pbr.metallicFactor)}, metallicRoughness, TextureComponentBlue);
     const float normalScale = float(source.normalTexture.scale);
-    AddParameter<Normal>(*material, {normalScale, normalScale, 1}, texture(source.normalTexture.index, "normal"));
+    AddParameter<Normal>(*material, {normalScale, normalScale, 1}, texture(source.normalTexture, "normal"));
     const std::vector<double>& emissive = source.emissiveFactor;
     AddParameter<Emission>(*material, {Factor(emissive, 0, 0), Factor(emissive, 1, 0), Factor(emissive, 2, 0)},
-                           texture(source.emissiveTexture.index, "emissive"));
+                           texture(source.emissiveTexture, "emissive"));
     AddParameter<Displacement>(*material, {float(source.occlusionTexture.strength)},
-                               texture(source.occlusionTexture.index, "occlusion"), TextureComponentRed);
+                               texture(source.occlusionTexture, "occlusion"), TextureComponentRed);
     AddParameter<Reflection>(*material, {alphaMode, float(source.alphaCutoff), source.doubleSided ? 1.0f : 0.0f},
-                             TextureResource());
+                             Texture());
     return material.Detach();
 }
 
-SceneGraph::TextureResource SceneBuilder::LoadTexture(int texture, const char* use, int material)
+SceneBuilder::Texture SceneBuilder::LoadTexture(int texture, const char* use, int material)
 {
     if (size_t(texture) >= model.textures.size())
         throw Exception(String::Format("Material %d: its %s texture %d does not exist", material, use, texture));
@@ -271,14 +279,48 @@ SceneGraph::TextureResource SceneBuilder::LoadTexture(int texture, const char* u
     if (source.source < 0) {
         log.Add(String::Format("Texture %d names no image the engine reads; material %d's %s texture skipped", texture,
                                material, use));
-        return SceneGraph::TextureResource();
+        return Texture();
     }
     if (size_t(source.source) >= model.images.size())
         throw Exception(String::Format("Texture %d: image %d does not exist", texture, source.source));
     auto found = images.find(source.source);
     if (found == images.end())
         found = images.emplace(source.source, LoadImage(source.source)).first;
-    return found->second;
+    Graphics::SamplerStateDescriptor descriptor;
+    if (source.sampler >= 0) {
+        if (size_t(source.sampler) >= model.samplers.size())
+            throw Exception(String::Format("Texture %d: sampler %d does not exist", texture, source.sampler));
+        const tinygltf::Sampler& sampler = model.samplers[size_t(source.sampler)];
+        auto address = [&](int wrap) {
+            if (wrap == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT)
+                log.Add(String::Format("Sampler %d: mirrored repeat is drawn as repeat", source.sampler));
+            return wrap == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE ? Graphics::AddressClamp : Graphics::AddressWrap;
+        };
+        descriptor.addressU = address(sampler.wrapS);
+        descriptor.addressV = address(sampler.wrapT);
+        if (sampler.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST)
+            descriptor.magFilter = Graphics::FilterPoint;
+        // glTF's minifying filters: the filter within a level and the one between levels.
+        static const struct {
+            int code;
+            Graphics::Filter min, mip;
+        } minifying[] = {
+            {TINYGLTF_TEXTURE_FILTER_NEAREST, Graphics::FilterPoint, Graphics::FilterNone},
+            {TINYGLTF_TEXTURE_FILTER_LINEAR, Graphics::FilterLinear, Graphics::FilterNone},
+            {TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_NEAREST, Graphics::FilterPoint, Graphics::FilterPoint},
+            {TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_NEAREST, Graphics::FilterLinear, Graphics::FilterPoint},
+            {TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_LINEAR, Graphics::FilterPoint, Graphics::FilterLinear},
+            {TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR, Graphics::FilterLinear, Graphics::FilterLinear},
+        };
+        for (const auto& filter : minifying) {
+            if (sampler.minFilter == filter.code) {
+                descriptor.minFilter = filter.min;
+                descriptor.mipFilter = filter.mip;
+            }
+        }
+    }
+    // Copied, not assigned: the handle keeps its descriptor only through a copy.
+    return Texture{found->second, descriptor};
 }
 
 SceneGraph::TextureResource SceneBuilder::LoadImage(int index)

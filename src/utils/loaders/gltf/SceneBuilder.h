@@ -28,8 +28,9 @@
 // load through the proxy: image files relative to the document's folder (shared by every
 // material that uses them), embedded images (data: URIs and buffer views) from their bytes.
 // Only PNG and JPEG images are read; a texture that does not load is skipped with a log line
-// naming the image. Samplers, texture coordinate sets other than 0 and texture transforms are
-// not applied yet.
+// naming the image. A texture's sampler gives its wrap (MIRRORED_REPEAT as REPEAT, with a log
+// line) and filters. Texture coordinate sets other than 0 and KHR_texture_transform are not
+// applied (a log line says so).
 //
 // Animation. Every channel on a node's translation, rotation or scale becomes a controller
 // ("animation<a>/<c>" in the scene's table) evaluated at the render state's time in seconds:
@@ -94,8 +95,12 @@ private:
     void BuildMaterials();
     // `index` is the material's position in the file (-1 for the default material).
     SceneGraph::Material* BuildMaterial(const tinygltf::Material& material, int index);
-    // Empty when the texture is skipped (with a log line).
-    SceneGraph::TextureResource LoadTexture(int texture, const char* use, int material);
+    // A texture and how it is sampled.
+    struct Texture {
+        SceneGraph::TextureResource resource;  // empty when skipped (with a log line)
+        Graphics::SamplerStateDescriptor sampler;
+    };
+    Texture LoadTexture(int texture, const char* use, int material);
     SceneGraph::TextureResource LoadImage(int image);
     void BuildMeshes();
     // Null when the primitive draws nothing (with a log line).

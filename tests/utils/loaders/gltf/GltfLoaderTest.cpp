@@ -228,8 +228,9 @@ TEST_F(GltfLoaderTest, MaterialsMapOntoTheEngineParametersAndShareTheirImages)
         "metallicRoughnessTexture": {"index": 1}}, "normalTexture": {"index": 1, "scale": 0.5},
         "occlusionTexture": {"index": 0, "strength": 0.25}, "emissiveTexture": {"index": 0}, "alphaMode": "BLEND"})");
     writer.Add("images", R"({"uri": "maps/brick%20red.png"})");
+    writer.Add("textures", R"({"source": 0, "sampler": 0})");
     writer.Add("textures", R"({"source": 0})");
-    writer.Add("textures", R"({"source": 0})");
+    writer.Add("samplers", R"({"magFilter": 9728, "minFilter": 9986, "wrapS": 33071, "wrapT": 33648})");
     // A second primitive of the mesh with the textured material, a third with none.
     const int triangle = writer.AddIndices({0, 1, 2});
     writer.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": 0}, \"indices\": " +
@@ -257,6 +258,21 @@ TEST_F(GltfLoaderTest, MaterialsMapOntoTheEngineParametersAndShareTheirImages)
     // One texture for the image, however many materials and textures use it.
     Material& textured = *scene->GetMaterial("material1");
     EXPECT_EQ(textured.GetParameter(0)->GetTexture().Get(), textured.GetParameter(4)->GetTexture().Get());
+    // The base colour texture's sampler goes on with its map and comes off with it; the one
+    // without a sampler in the file samples as glTF's default, repeating and linear.
+    State state;
+    textured.Apply(state);
+    ASSERT_EQ(state.diffuseSamplers.Count(), 2);
+    const Graphics::SamplerStateDescriptor sampled = state.diffuseSamplers.Top();
+    EXPECT_EQ(sampled.magFilter, Graphics::FilterPoint);
+    EXPECT_EQ(sampled.minFilter, Graphics::FilterPoint);
+    EXPECT_EQ(sampled.mipFilter, Graphics::FilterLinear);
+    EXPECT_EQ(sampled.addressU, Graphics::AddressClamp);
+    EXPECT_EQ(sampled.addressV, Graphics::AddressWrap);
+    EXPECT_EQ(state.normalSamplers.Top(), Graphics::SamplerStateDescriptor());
+    textured.Unapply(state);
+    EXPECT_EQ(state.diffuseSamplers.Count(), 1);
+    EXPECT_THAT(Log(*scene), testing::HasSubstr("Sampler 0: mirrored repeat is drawn as repeat"));
     // Each primitive draws its own geometry under its own material.
     SceneGraph::Node* second = scene->GetRoot()->GetChild(1);
     EXPECT_EQ(static_cast<ApplyMaterialNode*>(second)->GetMaterial(), &textured);
