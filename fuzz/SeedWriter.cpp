@@ -9,7 +9,8 @@
 // every TGA image type, PNG colour types and depths, baseline and progressive JPEG, flat and
 // run-length Radiance scanlines, XML with each kind of node the reader meets, NSGML with
 // every element that builds, COLLADA scenes with every primitive element, animation,
-// light, camera and texture the importer reads, and Cg sources with each construct the Cg
+// light, camera and texture the importer reads, glTF files in JSON and GLB with every
+// buffer place, primitive mode, accessor layout, material texture and node transform, and Cg sources with each construct the Cg
 // layer rewrites.
 #include "core/Exception.h"
 #include "core/Managed.h"
@@ -19,6 +20,7 @@
 #include "utils/studio/SyncData.h"
 
 #include "support/ColladaWriter.h"
+#include "support/GltfWriter.h"
 #include "support/ImageFixtures.h"
 #include "support/MemoryFileSystem.h"
 #include "support/MemoryStream.h"
@@ -28,6 +30,7 @@
 #include "support/VorbisEncoder.h"
 #include "support/WavFile.h"
 
+#include "GltfFiles.h"
 #include "NsgLibrary.h"
 
 #include <minizip/zip.h>
@@ -452,6 +455,100 @@ void ColladaSeeds()
     Seed("collada", "utf16.dae", utf16);
 }
 
+// glTF: the tests' quad with its buffer embedded, in a GLB and beside the document; primitives
+// of every mode over strided, normalized and sparse accessors; materials with an embedded, a
+// binary-chunk and an external image; and a node tree with matrix and TRS transforms.
+void GltfSeeds()
+{
+    using Testing::GltfWriter;
+    auto text = [](const std::string& document) { return Bytes(document.begin(), document.end()); };
+    auto files = [](const std::vector<Bytes>& parts) { return Fuzzing::JoinGltfFiles(parts); };
+    const GltfWriter quad = Testing::QuadWriter();
+    Seed("gltf", "quad.gltf", text(quad.Json(GltfWriter::Embedded)));
+    Seed("gltf", "quad.glb", quad.Glb());
+    Seed("gltf", "external.gltf", files({text(quad.Json(GltfWriter::External, "scene.bin")), quad.Binary()}));
+
+    GltfWriter modes;
+    const int interleaved = modes.AddBufferView(
+        GltfWriter::Bytes({0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1}), "\"byteStride\": 24");
+    const int sparseIndices = modes.AddBufferView({1, 0});
+    const int sparseValues = modes.AddBufferView(GltfWriter::Bytes({2, 2, 0}));
+    const int positions = modes.AddAccessor(interleaved, 5126, 4, "VEC3",
+        "\"sparse\": {\"count\": 1, \"indices\": {\"bufferView\": " + std::to_string(sparseIndices) +
+        ", \"componentType\": 5123}, \"values\": {\"bufferView\": " + std::to_string(sparseValues) + "}}");
+    const int normals = modes.AddAccessor(interleaved, 5126, 4, "VEC3", "\"byteOffset\": 12");
+    const int colours = modes.AddAccessor(modes.AddBufferView({255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 9}),
+                                          5121, 4, "VEC4", "\"normalized\": true");
+    const int uvs = modes.AddAccessor(modes.AddBufferView({0, 0, 255, 127, 255, 127, 0, 0}), 5122, 4, "VEC2",
+                                      "\"normalized\": true");
+    const int weights = modes.AddFloats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "VEC4");
+    const int joints = modes.AddAccessor(modes.AddBufferView({0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}), 5121, 4,
+                                         "VEC4");
+    const std::string attributes = "{\"POSITION\": " + std::to_string(positions) + ", \"NORMAL\": " +
+                                   std::to_string(normals) + ", \"COLOR_0\": " + std::to_string(colours) +
+                                   ", \"TEXCOORD_0\": " + std::to_string(uvs) + ", \"WEIGHTS_0\": " +
+                                   std::to_string(weights) + ", \"JOINTS_0\": " + std::to_string(joints) + "}";
+    const int bytes = modes.AddIndices({0, 1, 2, 2, 1, 3}, 1);
+    const int words = modes.AddIndices({0, 1, 2, 3}, 4);
+    std::string primitives;
+    for (int mode = 0; mode <= 6; ++mode)
+        primitives += std::string(mode ? ", " : "") + "{\"mode\": " + std::to_string(mode) + ", \"attributes\": " +
+                      attributes + (mode == 4 ? ", \"indices\": " + std::to_string(bytes) : "") +
+                      (mode == 5 ? ", \"indices\": " + std::to_string(words) : "") + "}";
+    modes.Add("meshes", "{\"primitives\": [" + primitives + "]}");
+    modes.Add("nodes", "{\"mesh\": 0}");
+    Seed("gltf", "modes.glb", modes.Glb());
+
+    const Bytes png = Testing::EncodePngRgb(2, 2, Bytes(12, 128));
+    GltfWriter textured = Testing::QuadWriter("0");
+    textured.Add("images", "{\"uri\": \"data:image/png;base64," + GltfWriter::Base64(png) + "\"}");
+    textured.Add("images", "{\"bufferView\": " + std::to_string(textured.AddBufferView(png)) +
+                               ", \"mimeType\": \"image/png\"}");
+    textured.Add("images", R"({"uri": "image.png"})");
+    for (int i = 0; i < 3; ++i)
+        textured.Add("textures", "{\"source\": " + std::to_string(i) + "}");
+    textured.Add("materials", R"({"pbrMetallicRoughness": {"baseColorFactor": [1, 0.5, 0.5, 1],
+        "baseColorTexture": {"index": 0}, "metallicRoughnessTexture": {"index": 1}, "metallicFactor": 0.5},
+        "normalTexture": {"index": 2, "scale": 2}, "occlusionTexture": {"index": 0}, "emissiveTexture": {"index": 1},
+        "emissiveFactor": [1, 1, 0], "alphaMode": "MASK", "alphaCutoff": 0.3, "doubleSided": true})");
+    Seed("gltf", "textured.gltf", files({text(textured.Json(GltfWriter::External, "scene.bin")), textured.Binary(), png}));
+
+    GltfWriter tree = Testing::QuadWriter();
+    tree.Add("nodes", R"({"name": "arm", "translation": [1, 2, 3], "rotation": [0, 0, 0.7071, 0.7071],
+        "scale": [2, 2, 2], "children": [2]})");
+    tree.Add("nodes", R"({"name": "hand", "mesh": 0, "matrix": [1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1]})");
+    tree.Add("scenes", R"({"name": "second", "nodes": [1]})");
+    tree.Set("scene", "1");
+    Seed("gltf", "tree.gltf", text(tree.Json(GltfWriter::Embedded)));
+
+    GltfWriter animated = Testing::QuadWriter();
+    const int times = animated.AddFloats({0, 1, 2}, "SCALAR");
+    const int moves = animated.AddFloats({0, 0, 0, 1, 0, 0, 1, 1, 0}, "VEC3");
+    const int turns = animated.AddFloats({0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, -1}, "VEC4");
+    const int curve = animated.AddFloats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 2, 2, 2, 0, 1, 0, 0, 0, 1, 3, 3, 3, 0, 0, 0},
+                                         "VEC3");
+    const std::string input = "\"input\": " + std::to_string(times);
+    animated.Add("animations", "{\"samplers\": [{" + input + ", \"output\": " + std::to_string(moves) + "}, {" +
+                                   input + ", \"output\": " + std::to_string(turns) +
+                                   ", \"interpolation\": \"STEP\"}, {" + input + ", \"output\": " +
+                                   std::to_string(turns) + "}, {" + input + ", \"output\": " + std::to_string(curve) +
+                                   ", \"interpolation\": \"CUBICSPLINE\"}], \"channels\": ["
+                                   "{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}}, "
+                                   "{\"sampler\": 1, \"target\": {\"node\": 1, \"path\": \"rotation\"}}, "
+                                   "{\"sampler\": 2, \"target\": {\"node\": 0, \"path\": \"rotation\"}}, "
+                                   "{\"sampler\": 3, \"target\": {\"node\": 0, \"path\": \"scale\"}}]}");
+    animated.Add("cameras", R"({"type": "perspective", "perspective": {"yfov": 0.8, "aspectRatio": 1.5, "znear": 0.1}})");
+    animated.Add("cameras", R"({"type": "orthographic", "orthographic": {"xmag": 2, "ymag": 1, "znear": 1, "zfar": 9}})");
+    animated.Set("extensions", R"({"KHR_lights_punctual": {"lights": [{"type": "spot", "color": [1, 1, 0],
+        "intensity": 3, "range": 10, "spot": {"innerConeAngle": 0.2, "outerConeAngle": 0.5}},
+        {"type": "point"}, {"type": "directional"}]}})");
+    animated.Add("nodes", R"({"camera": 0, "rotation": [0, 0.7071, 0, 0.7071],
+        "extensions": {"KHR_lights_punctual": {"light": 0}}, "children": [2]})");
+    animated.Add("nodes", R"({"camera": 1, "extensions": {"KHR_lights_punctual": {"light": 1}}})");
+    animated.Set("scenes", R"([{"nodes": [0, 1]}])");
+    Seed("gltf", "animated.glb", animated.Glb());
+}
+
 // NSGML: a scene of every top-level element and every node kind that builds, over the library
 // the target keeps beside the document, and a node tree on its own.
 void NsgmlSeeds()
@@ -542,6 +639,7 @@ int main(int argc, char** argv)
         NsgmlSeeds();
         FontSeeds();
         ColladaSeeds();
+        GltfSeeds();
         CgSeeds();
     } catch (const Exception& error) {
         std::fprintf(stderr, "%s\n", error.GetMessage().CStr());
