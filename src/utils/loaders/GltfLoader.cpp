@@ -9,6 +9,7 @@
 #include "utils/loaders/gltf/SceneBuilder.h"
 #include "utils/loaders/gltf/TinyGltf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -89,6 +90,32 @@ bool IsReadExtension(const std::string& name)
            name == "KHR_materials_emissive_strength";
 }
 
+// How deeply the JSON text nests its arrays and objects, counted up to `limit` + 1 (strings
+// skipped). tinygltf copies extras and extensions recursively, so the depth is bounded
+// before it parses.
+int JsonDepth(const uint8_t* text, size_t length, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < length && deepest <= limit; ++i) {
+        const uint8_t c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 void AddLines(const std::string& text, Array<String>& lines)
 {
     std::istringstream stream(text);
@@ -121,6 +148,18 @@ Object* GltfLoader::Load(ResourceType type, const String& descriptor, ResourcePr
     const bool binary = size >= 4 && std::memcmp(bytes, "glTF", 4) == 0;
     if (!binary && !LooksLikeJsonObject(bytes, size))
         throw Exception("Not a glTF file");
+
+    // The JSON of a GLB is its first chunk, after a header of 20 bytes (checked by tinygltf).
+    const uint8_t* json = bytes;
+    size_t jsonLength = size_t(size);
+    if (binary && size >= 20) {
+        uint32_t chunkLength;
+        std::memcpy(&chunkLength, bytes + 12, 4);
+        json = bytes + 20;
+        jsonLength = std::min<size_t>(chunkLength, size_t(size) - 20);
+    }
+    if (JsonDepth(json, jsonLength, Gltf::SceneBuilder::MaxJsonDepth) > Gltf::SceneBuilder::MaxJsonDepth)
+        throw Exception(String::Format("glTF file nests its JSON deeper than %d levels", Gltf::SceneBuilder::MaxJsonDepth));
 
     FileContext context{proxy, COLLADA::FolderOf(descriptor)};
     tinygltf::TinyGLTF parser;

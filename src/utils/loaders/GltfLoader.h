@@ -14,7 +14,8 @@
 // A file with an error ends in an Exception that says what was wrong (the accessor, buffer
 // view, mesh or node by index); tinygltf's warnings and what the engine skips become the
 // scene's import log. Files needing an extension the engine does not read
-// ("extensionsRequired") and versions other than 2.x are refused.
+// ("extensionsRequired"), versions other than 2.x and JSON nested deeper than
+// Gltf::SceneBuilder::MaxJsonDepth levels (which tinygltf would copy recursively) are refused.
 
 #include "utils/ResourceProxy.h"
 

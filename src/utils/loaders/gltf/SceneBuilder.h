@@ -82,6 +82,8 @@ namespace Nimbrel::Utils::Loaders::Gltf {
 class SceneBuilder {
 public:
     static constexpr int MaxTreeDepth = 1024;
+    // The deepest nesting of arrays and objects the loader lets tinygltf parse.
+    static constexpr int MaxJsonDepth = 256;
 
     // `folder` is "" or ends in "/"; `budget` limits the values the file's accessors produce.
     SceneBuilder(const tinygltf::Model& model, ResourceProxy* proxy, const String& folder, int64_t budget);

@@ -474,6 +474,13 @@ TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
     EXPECT_THAT(Failure("size.gltf"), testing::HasSubstr("GltfLoader: glTF file could not be read: File size mismatch"));
     Put("broken.gltf", "{\"asset\": {\"version\": ");
     EXPECT_THAT(Failure("broken.gltf"), testing::HasSubstr("GltfLoader: glTF file could not be read: "));
+    // Nesting that tinygltf would copy by recursion, in a JSON file and in a GLB.
+    GltfWriter deep = QuadWriter();
+    deep.Add("nodes", "{\"extras\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+    Put("deep.gltf", deep.Json(GltfWriter::Embedded));
+    PutBytes("deep.glb", deep.Glb());
+    for (const char* path : {"deep.gltf", "deep.glb"})
+        EXPECT_THAT(Failure(path), testing::HasSubstr("GltfLoader: glTF file nests its JSON deeper than 256 levels"));
     Put("old.gltf", "{\"asset\": {\"version\": \"1.0\"}}");
     EXPECT_THAT(Failure("old.gltf"), testing::HasSubstr("GltfLoader: glTF version '1.0' is not read (2.x only)"));
 }
