@@ -86,7 +86,7 @@ bool LooksLikeJsonObject(const uint8_t* bytes, int64_t size)
 // The extensions whose absence would change what a file means, and which the engine reads.
 bool IsReadExtension(const std::string& name)
 {
-    return name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" || name == "KHR_texture_transform" ||
+    return name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" ||
            name == "KHR_materials_emissive_strength";
 }
 

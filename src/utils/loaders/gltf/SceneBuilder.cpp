@@ -262,7 +262,14 @@ SceneGraph::Material* SceneBuilder::BuildMaterial(const tinygltf::Material& sour
     const float normalScale = float(source.normalTexture.scale);
     AddParameter<Normal>(*material, {normalScale, normalScale, 1}, texture(source.normalTexture, "normal"));
     const std::vector<double>& emissive = source.emissiveFactor;
-    AddParameter<Emission>(*material, {Factor(emissive, 0, 0), Factor(emissive, 1, 0), Factor(emissive, 2, 0)},
+    float strength = 1;
+    auto extension = source.extensions.find("KHR_materials_emissive_strength");
+    if (extension != source.extensions.end() && extension->second.IsObject() &&
+        extension->second.Get("emissiveStrength").IsNumber())
+        strength = float(extension->second.Get("emissiveStrength").GetNumberAsDouble());
+    AddParameter<Emission>(*material,
+                           {Factor(emissive, 0, 0) * strength, Factor(emissive, 1, 0) * strength,
+                            Factor(emissive, 2, 0) * strength},
                            texture(source.emissiveTexture, "emissive"));
     AddParameter<Displacement>(*material, {float(source.occlusionTexture.strength)},
                                texture(source.occlusionTexture, "occlusion"), TextureComponentRed);
@@ -519,7 +526,7 @@ Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
 
 void SceneBuilder::BuildAnimations()
 {
-    static const char* const paths[] = {"translation", "rotation", "scale"};
+    static const char* const paths[] = {"translation", "rotation", "scale", "weights"};
     for (size_t a = 0; a < model.animations.size(); ++a) {
         const tinygltf::Animation& animation = model.animations[a];
         for (size_t c = 0; c < animation.channels.size(); ++c) {
@@ -532,17 +539,27 @@ void SceneBuilder::BuildAnimations()
             if (size_t(channel.target_node) >= model.nodes.size())
                 throw Exception(where + String::Format(": node %d does not exist", channel.target_node));
             int path = 0;
-            while (path < 3 && channel.target_path != paths[path])
+            while (path < 4 && channel.target_path != paths[path])
                 ++path;
-            if (path == 3) {
+            if (path == 4) {
                 log.Add(where + ": " + channel.target_path.c_str() + " is not animated, skipped");
+                continue;
+            }
+            if (path == 3) {
+                Managed<SceneGraph::Controller> weights(BuildChannel(int(a), int(c), ChannelWeights));
+                const String name = String::Format("animation%zu/%zu", a, c);
+                scene->AddController(name, weights.Get());
+                log.Add(where + String::Format(": node %d's morph weights are kept as controller '%s'; nothing draws "
+                                               "them yet",
+                                               channel.target_node, name.CStr()));
                 continue;
             }
             if (!model.nodes[size_t(channel.target_node)].matrix.empty()) {
                 log.Add(where + String::Format(": node %d is given by a matrix, skipped", channel.target_node));
                 continue;
             }
-            Managed<SceneGraph::Controller> controller(BuildChannel(int(a), int(c), path == 1));
+            Managed<SceneGraph::Controller> controller(
+                BuildChannel(int(a), int(c), path == 1 ? ChannelRotation : ChannelVector));
             scene->AddController(String::Format("animation%zu/%zu", a, c), controller.Get());
             Managed<SceneGraph::Controller>& slot = animations[channel.target_node].paths[path];
             if (slot)
@@ -553,8 +570,9 @@ void SceneBuilder::BuildAnimations()
     }
 }
 
-SceneGraph::Controller* SceneBuilder::BuildChannel(int animationIndex, int channelIndex, bool rotation)
+SceneGraph::Controller* SceneBuilder::BuildChannel(int animationIndex, int channelIndex, ChannelKind kind)
 {
+    const bool rotation = kind == ChannelRotation;
     const tinygltf::Animation& animation = model.animations[size_t(animationIndex)];
     const tinygltf::AnimationChannel& channel = animation.channels[size_t(channelIndex)];
     const String where = String::Format("Animation %d sampler %d", animationIndex, channel.sampler);
@@ -572,16 +590,22 @@ SceneGraph::Controller* SceneBuilder::BuildChannel(int animationIndex, int chann
     else
         throw Exception(where + ": unknown interpolation '" + sampler.interpolation.c_str() + "'");
     const bool cubic = interpolation == SceneGraph::KeyedController::InterpolationCubicSpline;
-    const int components = rotation ? 4 : 3;
     if (reader.ComponentCount(sampler.input) != 1)
         throw Exception(String::Format("Accessor %d: key times must be scalars, in ", sampler.input) + where);
-    if (reader.ComponentCount(sampler.output) != components)
+    const int expected = kind == ChannelWeights ? 1 : rotation ? 4 : 3;
+    if (reader.ComponentCount(sampler.output) != expected)
         throw Exception(String::Format("Accessor %d: key values must have %d components, in ", sampler.output,
-                                       components) +
+                                       expected) +
                         where);
     std::vector<float> times, values;
     reader.ReadFloats(sampler.input, times);
     reader.ReadFloats(sampler.output, values);
+    // Morph weights come as one scalar per target, key after key.
+    const size_t vectors = times.size() * (cubic ? 3 : 1);
+    const int components = kind == ChannelWeights && vectors > 0 ? int(values.size() / vectors) : expected;
+    if (kind == ChannelWeights && (components < 1 || components > 16))
+        throw Exception(where + String::Format(": %zu weights for %zu keys are not 1 to 16 per key", values.size(),
+                                               times.size()));
     const size_t perKey = size_t(components) * (cubic ? 3 : 1);
     if (times.empty() || values.size() != times.size() * perKey)
         throw Exception(where + String::Format(": %zu key times and %zu key values do not match", times.size(),

@@ -20,7 +20,8 @@
 //   Shininess, ShininessMap        roughness factor; the metallic-roughness texture, green
 //   Reflectivity, ReflectivityMap  metallic factor; the metallic-roughness texture, blue
 //   Normal, NormalMap              (normal scale, normal scale, 1); the normal texture
-//   Emission, EmissionMap          emissive factor; the emissive texture
+//   Emission, EmissionMap          emissive factor (times KHR_materials_emissive_strength's
+//                                  strength); the emissive texture
 //   Displacement, DisplacementMap  occlusion strength; the occlusion texture, red
 //   Reflection                     (alpha mode: 0 OPAQUE, 1 MASK, 2 BLEND; alpha cutoff;
 //                                  double-sided 1 or 0)
@@ -38,8 +39,9 @@
 // KeyedController). A node with animated paths becomes a TranslateNode, a RotateNode (axis and
 // angle) and a ScaleNode, each taking its animation or the node's constant value. Every
 // animation of the file plays at once, from time 0; when several channels drive one path the
-// last in the file wins (with a log line). Channels on morph weights, and animations of nodes
-// given by a matrix, are skipped with a log line.
+// last in the file wins (with a log line). Channels on morph weights are kept in the table as
+// controllers of as many components as each key holds weights (nothing draws them yet); animations of
+// nodes given by a matrix are skipped; both with a log line.
 //
 // Cameras and lights. A node's camera becomes a CameraNode: perspective cameras give xfov (the
 // horizontal field of view in degrees, from yfov and the aspect ratio, 4:3 when the file gives
@@ -108,10 +110,12 @@ private:
     // Null when the primitive draws nothing (with a log line).
     Geometry* BuildPrimitive(int mesh, int primitive);
     void BuildAnimations();
-    // The channel's keys as a controller (one reference for the caller): translation and scale
+    // Three-component vectors (translation, scale), rotations, or morph weights (1 to 16).
+    enum ChannelKind { ChannelVector, ChannelRotation, ChannelWeights };
+    // The channel's keys as a controller (one reference for the caller): vectors and weights
     // with LINEAR or STEP keys as a LinearController (a step is two keys at one time), every
     // other as a KeyedController.
-    SceneGraph::Controller* BuildChannel(int animation, int channel, bool rotation);
+    SceneGraph::Controller* BuildChannel(int animation, int channel, ChannelKind kind);
     SceneGraph::Camera* BuildCamera(int index);
     SceneGraph::Light* BuildLight(int index);
     void BuildNode(int index, SceneGraph::Node* parent, int depth);

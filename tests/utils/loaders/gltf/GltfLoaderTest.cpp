@@ -223,6 +223,7 @@ TEST_F(GltfLoaderTest, MaterialsMapOntoTheEngineParametersAndShareTheirImages)
     GltfWriter writer = QuadWriter("0");
     writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.25, 1, 0.75],
         "metallicFactor": 0.125, "roughnessFactor": 0.5}, "emissiveFactor": [1, 0.5, 0],
+        "extensions": {"KHR_materials_emissive_strength": {"emissiveStrength": 4}},
         "alphaMode": "MASK", "alphaCutoff": 0.25, "doubleSided": true})");
     writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorTexture": {"index": 0},
         "metallicRoughnessTexture": {"index": 1}}, "normalTexture": {"index": 1, "scale": 0.5},
@@ -246,7 +247,7 @@ TEST_F(GltfLoaderTest, MaterialsMapOntoTheEngineParametersAndShareTheirImages)
     EXPECT_EQ(scene->GetMaterialName(2), "default");
     EXPECT_EQ(Describe(*scene->GetMaterial("material0")),
               "Diffuse(0.5,0.25,1) Transparency(0.75) Shininess(0.5) Reflectivity(0.125) Normal(1,1,1) "
-              "Emission(1,0.5,0) Displacement(1) Reflection(1,0.25,1)");
+              "Emission(4,2,0) Displacement(1) Reflection(1,0.25,1)");
     EXPECT_EQ(Describe(*scene->GetMaterial("material1")),
               "Diffuse(1,1,1)[scenes/maps/brick red.png] Transparency(1)[scenes/maps/brick red.png 4] "
               "Shininess(1)[scenes/maps/brick red.png 2] Reflectivity(1)[scenes/maps/brick red.png 3] "
@@ -343,7 +344,7 @@ TEST_F(GltfLoaderTest, AnimationChannelsDriveTranslateRotateAndScaleNodes)
     const int turns = writer.AddFloats({0, 0, 0, 1, 0, 0, s, s}, "VEC4");
     // In-tangent, value, out-tangent per key.
     const int grows = writer.AddFloats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 3, 3, 3, 0, 0, 0}, "VEC3");
-    const int weights = writer.AddFloats({0, 1}, "SCALAR");
+    const int weights = writer.AddFloats({0, 1, 1, 1}, "SCALAR");
     writer.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(times) + ", \"output\": " +
                                  std::to_string(moves) + "}, {\"input\": " + std::to_string(times) +
                                  ", \"output\": " + std::to_string(turns) + ", \"interpolation\": \"STEP\"}], "
@@ -356,8 +357,11 @@ TEST_F(GltfLoaderTest, AnimationChannelsDriveTranslateRotateAndScaleNodes)
                                  "{\"sampler\": 1, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}");
     Managed<Scene> scene = Load(writer);
     EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{translate{rotate{scale{apply{draw}}}}}");
-    EXPECT_EQ(scene->GetControllerCount(), 3);
-    EXPECT_THAT(Log(*scene), testing::HasSubstr("Animation 1 channel 1: weights is not animated, skipped"));
+    // The weights channel (two targets' weights per key) is kept in the table for morphing.
+    ASSERT_EQ(scene->GetControllerCount(), 4);
+    EXPECT_THAT(Log(*scene), testing::HasSubstr("Animation 1 channel 1: node 0's morph weights are kept as "
+                                                "controller 'animation1/1'; nothing draws them yet"));
+    ExpectNear(ValuesOf(scene->GetController("animation1/1"), 1), {0.5f, 1});
     SceneGraph::Node* translate = scene->GetRoot()->GetChild(0);
     SceneGraph::Node* rotate = translate->GetChild(0);
     SceneGraph::Node* scale = rotate->GetChild(0);
