@@ -20,6 +20,9 @@ public:
     // The platform's device for the window, owned by the caller. Throws "Unable to create
     // sound device" when there is no audio output to open.
     static Device* Create(Window* window);
+    // A device for a machine with no audio output: its buffers play as on a real output,
+    // consumed in real time, but nothing is heard. Owned by the caller.
+    static Device* CreateSilent(Window* window);
 
     ~Device() override = default;
     // A new silent, stopped buffer of `size` bytes holding PCM frames of `channels` channels

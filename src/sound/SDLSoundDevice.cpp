@@ -20,11 +20,22 @@ Device* Device::Create(Window* window)
     return new SDLSoundDevice(window);
 }
 
-SDLSoundDevice::SDLSoundDevice(Window*)
+Device* Device::CreateSilent(Window* window)
+{
+    return new SDLSoundDevice(window, SDLSoundDevice::Output::Silent);
+}
+
+SDLSoundDevice::SDLSoundDevice(Window*, Output output)
     : mixer(std::make_shared<Mixer>(sdl_sound_device_detail::PreferredRate))
 {
     using namespace sdl_sound_device_detail;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // The hint outranks SDL_AUDIODRIVER only while the subsystem starts.
+    if (output == Output::Silent)
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const int started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (output == Output::Silent)
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (started != 0)
         throw Exception("Unable to create sound device");
 
     SDL_AudioSpec wanted{};
@@ -35,23 +46,23 @@ SDLSoundDevice::SDLSoundDevice(Window*)
     wanted.callback = &SDLSoundDevice::MixCallback;
     wanted.userdata = mixer.get();
     SDL_AudioSpec obtained{};
-    output = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (output == 0) {
+    if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw Exception("Unable to create sound device");
     }
     // The device opens paused: the rate is settled before the first callback.
     outputRate = obtained.freq;
     mixer->SetOutputRate(outputRate);
-    SDL_PauseAudioDevice(output, 0);
+    SDL_PauseAudioDevice(device, 0);
 }
 
 SDLSoundDevice::~SDLSoundDevice()
 {
     // Closing waits for a callback in progress; afterwards nothing mixes any more, and the
     // buffers still alive keep the mixer through their own shared pointers.
-    SDL_CloseAudioDevice(output);
+    SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

@@ -7,6 +7,9 @@
 // "device for the window" contract. SDL picks the output driver itself and honours its own
 // SDL_AUDIODRIVER variable, which is how tests run it on the dummy or disk driver.
 //
+// The silent device runs the same mixer on SDL's dummy driver, which consumes the mix in real
+// time and discards it, whatever SDL_AUDIODRIVER says.
+//
 // CreateBuffer touches neither SDL nor the device's reference count, so it may be called from
 // another thread (the audio outlet's feeder does).
 
@@ -20,8 +23,10 @@ namespace Nimbrel::Sound {
 
 class SDLSoundDevice : public Device {
 public:
+    enum class Output { Default, Silent };
+
     // Throws "Unable to create sound device" when SDL audio cannot start or open an output.
-    explicit SDLSoundDevice(Window* window);
+    explicit SDLSoundDevice(Window* window, Output output = Output::Default);
     ~SDLSoundDevice() override;
     SDLSoundDevice(const SDLSoundDevice&) = delete;
     SDLSoundDevice& operator=(const SDLSoundDevice&) = delete;
@@ -38,7 +43,7 @@ private:
     static void MixCallback(void* mixer, uint8_t* stream, int length);
 
     std::shared_ptr<Mixer> mixer;
-    uint32_t output = 0;
+    uint32_t device = 0;
     int outputRate = 0;
 };
 

@@ -304,7 +304,15 @@ void Application::Start()
         window.Get(), static_cast<Graphics::DepthStencilFormat>(depthStencilFormat), multiSamples,
         graphicsFlags));
 
-    soundDevice.Set(Sound::Device::Create(window.Get()));
+    // A machine without an audio output still plays the demo, silently, on a device that
+    // consumes the sound in real time as an output would.
+    bool silent = false;
+    try {
+        soundDevice.Set(Sound::Device::Create(window.Get()));
+    } catch (const Exception&) {
+        soundDevice.Set(Sound::Device::CreateSilent(window.Get()));
+        silent = true;
+    }
 
     Input::Context::Factory* inputFactory = inputBackend ? inputBackend : Input::Context::GetDefaultFactory();
     inputContext.Set(inputFactory->CreateContext(window.Get()));
@@ -322,6 +330,8 @@ void Application::Start()
         fileSystem.Set(IO::NativeFileSystem::Create("."));
 
     stdOut.Set(IO::CreateStdOutStream());
+    if (silent)
+        stdOut->WriteText("No sound output could be opened: the sound plays silently\n");
     stdIn.Set(IO::CreateStdInStream());
 
     probeProxy.Set(new ProbeProxy());

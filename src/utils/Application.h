@@ -9,7 +9,8 @@
 // one pass is shown by the next Update.
 //
 // Setters of the configuration throw once the Application runs; getters of what Start creates
-// throw before it. Every failure is an Exception; the Application catches nothing.
+// throw before it. Every failure is an Exception; the Application catches only a sound device
+// that cannot be opened, and then plays on a silent one, saying so once on the console.
 
 #include "core/Array.h"
 #include "core/Managed.h"

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using namespace Nimbrel;
@@ -61,13 +62,28 @@ TEST(SDLSoundDevice, PlaysBuffersInRealTimeAndStopsTheSubsystemWhenClosed)
     EXPECT_EQ(buffer->GetPlayPosition(), after);
 }
 
-TEST(SDLSoundDevice, WithoutAnOutputItCannotBeCreated)
+TEST(SDLSoundDevice, WithoutAnOutputOnlyASilentOneCanBeCreated)
 {
-    {
-        Testing::AudioDriver missing("no-such-driver");
+    // No such driver, and a driver that starts but cannot open its output.
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"no-such-driver", ""}, {"disk", "/no-such-folder/out.raw"}};
+    for (const auto& [driver, file] : cases) {
+        SCOPED_TRACE(driver);
+        Testing::AudioDriver missing(driver);
+        Testing::ScopedVariable output("SDL_DISKAUDIOFILE", file);
+        EXPECT_THROW_MESSAGE(Sound::Device::Create(nullptr), "Unable to create sound device");
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+        Managed<Sound::Device> silent(Sound::Device::CreateSilent(nullptr));
+        EXPECT_EQ(Testing::CurrentAudioDriver(), "dummy");
+        Managed<Sound::Buffer> buffer(silent->CreateBuffer(44100, 2, 16, 44100));
+        buffer->PlayLooping(0);
+        EXPECT_TRUE(CursorMoves(buffer.Get(), 0));
+        silent.Set(nullptr);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        // The silent device leaves SDL's choice of driver as it was.
         EXPECT_THROW_MESSAGE(Sound::Device::Create(nullptr), "Unable to create sound device");
     }
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 }  // namespace sdl_sound_device_test

@@ -4,13 +4,17 @@
 
 #include "input/KeyCodes.h"
 #include "io/NativeFileSystem.h"
+#include "sound/Buffer.h"
 #include "support/Expect.h"
 #include "support/FakeDevice.h"
 #include "support/FakeInput.h"
 #include "support/RecordingWidget.h"
 #include "support/SDLAudio.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace application_test {
 
@@ -120,21 +124,29 @@ TEST_F(ApplicationTest, FailingDeviceLeavesTheApplicationNotRunning)
     EXPECT_THROW_MESSAGE(app->GetStdOut(), "Application::GetStdOut(): Can not get stdout before application is started");
 }
 
-TEST_F(ApplicationTest, NoSoundOutputFailsStartBetweenTheGraphicsDeviceAndTheInputContext)
+TEST_F(ApplicationTest, WithoutASoundOutputItStartsOnASilentDeviceAndSaysSoOnce)
 {
     app->SetGraphicsBackend(&graphics);
     app->SetInputBackend(&input);
     {
         Testing::AudioDriver missing("no-such-driver");
-        EXPECT_THROW_MESSAGE(app->Start(), "Unable to create sound device");
+        ::testing::internal::CaptureStdout();
+        app->Start();
+        std::fflush(stdout);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "No sound output could be opened: the sound plays silently\n");
     }
-    EXPECT_EQ(graphics.requests.size(), 1u);
-    EXPECT_EQ(input.createCount, 0);
-    EXPECT_THROW_MESSAGE(app->GetSoundDevice(),
-                         "Application::GetSoundDevice(): Can not get sound device before application is started");
+    EXPECT_EQ(Testing::CurrentAudioDriver(), "dummy");
+    Managed<Sound::Buffer> buffer(app->GetSoundDevice()->CreateBuffer(44100, 2, 16, 44100));
+    buffer->PlayLooping(0);
+    EXPECT_TRUE(Testing::WaitFor([&] { return buffer->GetPlayPosition() != 0; }))
+        << "the silent device consumes its buffers";
 
-    app->Start();
-    EXPECT_NE(app->GetSoundDevice(), nullptr);
+    ::testing::internal::CaptureStdout();
+    for (int pass = 0; pass < 3; ++pass)
+        app->Update();
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(ApplicationTest, StartAfterAFailedStartReplacesWhatTheFirstOneMade)
