@@ -2,9 +2,12 @@
 #include "platform/Mutex.h"
 
 #include "core/Managed.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace mutex_test {
@@ -50,19 +53,29 @@ TEST(MutexTest, UnlockByAnotherThreadIsRefused)
     EXPECT_TRUE(mutex->Unlock());
 }
 
-TEST(MutexTest, WaiterGetsTheMutexOnceReleased)
+TEST(MutexTest, WaiterIsHeldUntilTheOwnerReleases)
 {
     Managed<Mutex> mutex(Mutex::Create());
     ASSERT_TRUE(mutex->Lock(-1));
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> released = false;
     bool locked = false;
+    bool releasedBeforeLocked = false;
     std::thread waiter([&] {
+        waiting = true;
         locked = mutex->Lock(-1);
+        releasedBeforeLocked = released;
         mutex->Unlock();
     });
+    ASSERT_TRUE(Nimbrel::Testing::WaitFor([&] { return waiting.load(); }));
+    // Time for the waiter to get into Lock: a lock that did not wait would return meanwhile.
+    // The test passes however long the waiter takes to get there.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    released = true;
     mutex->Unlock();
     waiter.join();
     EXPECT_TRUE(locked);
+    EXPECT_TRUE(releasedBeforeLocked) << "the waiter got the mutex while its owner held it";
 }
 
 }  // namespace mutex_test
