@@ -1,5 +1,7 @@
 #include "graphics/gl/CGUniformDefaults.h"
 
+#include "graphics/gl/CGSourceTokens.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -9,74 +11,18 @@ namespace Nimbrel::Graphics {
 
 namespace CGUniformDefaultsDetail {
 
-struct Token {
-    enum Kind { Identifier, Number, Symbol } kind;
-    std::string text;
-    float value = 0;
-};
+using Token = CGSourceTokens::Token;
 
-std::vector<Token> Tokenize(const std::string& source)
+bool IsNumber(const Token& token)
 {
-    std::vector<Token> tokens;
-    size_t at = 0;
-    bool lineStart = true;
-    while (at < source.size()) {
-        char c = source[at];
-        if (c == '\n') {
-            lineStart = true;
-            ++at;
-            continue;
-        }
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++at;
-            continue;
-        }
-        if (lineStart && c == '#') {
-            at = source.find('\n', at);
-            if (at == std::string::npos)
-                break;
-            continue;
-        }
-        lineStart = false;
-        if (c == '/' && at + 1 < source.size() && source[at + 1] == '/') {
-            at = source.find('\n', at);
-            if (at == std::string::npos)
-                break;
-            continue;
-        }
-        if (c == '/' && at + 1 < source.size() && source[at + 1] == '*') {
-            size_t end = source.find("*/", at + 2);
-            at = end == std::string::npos ? source.size() : end + 2;
-            continue;
-        }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            size_t end = at;
-            while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_'))
-                ++end;
-            tokens.push_back({Token::Identifier, source.substr(at, end - at)});
-            at = end;
-            continue;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '.' && at + 1 < source.size() && std::isdigit(static_cast<unsigned char>(source[at + 1])))) {
-            const char* start = source.c_str() + at;
-            char* end = nullptr;
-            float value = std::strtof(start, &end);
-            size_t length = size_t(end - start);
-            if (length == 0)
-                length = 1;
-            at += length;
-            while (at < source.size() && std::isalpha(static_cast<unsigned char>(source[at])))
-                ++at;  // suffixes: 1.0f, 2h, 3u
-            Token token{Token::Number, source.substr(size_t(start - source.c_str()), length)};
-            token.value = value;
-            tokens.push_back(token);
-            continue;
-        }
-        tokens.push_back({Token::Symbol, std::string(1, c)});
-        ++at;
-    }
-    return tokens;
+    const char first = token.text[0];
+    return !token.identifier && (std::isdigit(static_cast<unsigned char>(first)) || (first == '.' && token.text.size() > 1));
+}
+
+// Suffixes (1.0f, 2h, 3u) end the number.
+float NumberValue(const Token& token)
+{
+    return std::strtof(token.text.c_str(), nullptr);
 }
 
 // float, half3, fixed4x4, int2, bool, ...: the names a constructor call may have.
@@ -97,7 +43,7 @@ bool IsTypeName(const std::string& name)
 
 bool Is(const Token& token, const char* symbol)
 {
-    return token.kind != Token::Number && token.text == symbol;
+    return token.text == symbol;
 }
 
 // The values of an initialiser, or false when it is not made of literals.
@@ -105,9 +51,9 @@ bool Evaluate(const std::vector<Token>& tokens, std::vector<float>& values)
 {
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
-        if (token.kind == Token::Number) {
-            values.push_back(token.value);
-        } else if (token.kind == Token::Identifier) {
+        if (IsNumber(token)) {
+            values.push_back(NumberValue(token));
+        } else if (token.identifier) {
             if (token.text == "true" || token.text == "false") {
                 values.push_back(token.text == "true" ? 1.0f : 0.0f);
                 continue;
@@ -116,9 +62,10 @@ bool Evaluate(const std::vector<Token>& tokens, std::vector<float>& values)
             if (!IsTypeName(token.text) || i + 1 >= tokens.size() || !Is(tokens[i + 1], "("))
                 return false;
         } else if (Is(token, "-") || Is(token, "+")) {
-            if (i + 1 >= tokens.size() || tokens[i + 1].kind != Token::Number)
+            if (i + 1 >= tokens.size() || !IsNumber(tokens[i + 1]))
                 return false;
-            values.push_back(Is(token, "-") ? -tokens[i + 1].value : tokens[i + 1].value);
+            const float value = NumberValue(tokens[i + 1]);
+            values.push_back(Is(token, "-") ? -value : value);
             ++i;
         } else if (!(Is(token, "(") || Is(token, ")") || Is(token, "{") || Is(token, "}") || Is(token, ","))) {
             return false;
@@ -143,7 +90,7 @@ void Declarator(const std::vector<Token>& tokens, std::map<std::string, std::vec
             break;
         }
     }
-    if (end == 0 || tokens[end - 1].kind != Token::Identifier)
+    if (end == 0 || !tokens[end - 1].identifier)
         return;
     std::vector<float> values;
     if (Evaluate(std::vector<Token>(tokens.begin() + long(equals) + 1, tokens.end()), values))
@@ -178,27 +125,21 @@ void Statement(const std::vector<Token>& tokens, std::map<std::string, std::vect
 std::map<std::string, std::vector<float>> CGUniformDefaults::Find(const std::string& source)
 {
     using namespace CGUniformDefaultsDetail;
-    std::vector<Token> tokens = Tokenize(source);
+    const CGSourceTokens tokens(source);
     std::map<std::string, std::vector<float>> defaults;
     std::vector<Token> statement;
     bool initializer = false;
     bool call = false;
     int parentheses = 0;
-    for (size_t i = 0; i < tokens.size(); ++i) {
+    for (size_t i = 0; i < tokens.Count(); ++i) {
         const Token& token = tokens[i];
         if (Is(token, "{")) {
             // A brace after "=" opens an initialiser list and belongs to the statement; any
             // other opens a body (function, struct), skipped whole.
-            size_t close = i;
-            int depth = 0;
-            for (; close < tokens.size(); ++close) {
-                if (Is(tokens[close], "{"))
-                    ++depth;
-                else if (Is(tokens[close], "}") && --depth == 0)
-                    break;
-            }
+            const size_t close = tokens.Closing(i);
             if (initializer)
-                statement.insert(statement.end(), tokens.begin() + long(i), tokens.begin() + long(std::min(close + 1, tokens.size())));
+                statement.insert(statement.end(), tokens.All().begin() + long(i),
+                                 tokens.All().begin() + long(std::min(close + 1, tokens.Count())));
             i = close;
             if (!initializer && call) {
                 statement.clear();  // a function definition ends with its body
