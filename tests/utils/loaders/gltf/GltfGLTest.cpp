@@ -1,7 +1,8 @@
-// A glTF file written here, imported through the default proxy onto the GL device and drawn
-// under Xvfb at two times: a quad textured with an image whose top is red and bottom blue (so
-// glTF's downward texture coordinates land the right way up), and a mesh of two primitives in
-// two materials whose node an animation moves.
+// glTF files written here, imported through the default proxy onto the GL device and drawn
+// under Xvfb: at two times, a quad textured with an image whose top is red and bottom blue (so
+// glTF's downward texture coordinates land the right way up) and a mesh of two primitives in
+// two materials whose node an animation moves; and a plane lit by a spot light, whose cone
+// lands where the light's node puts and turns it.
 #include "core/Managed.h"
 #include "support/CgGLWindow.h"
 #include "support/GltfWriter.h"
@@ -12,6 +13,7 @@
 #include "utils/Drawable.h"
 #include "utils/Effect.h"
 #include "utils/Scene.h"
+#include "utils/scenegraph/Light.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,131 @@ TEST_F(GltfGLTest, ATexturedQuadAndATwoMaterialMeshMovedByAnAnimationDrawAtTwoTi
         EXPECT_EQ(wrong, 0) << "pixels off the quad and the mesh, for example" << first;
     }
     state->effects.Pop();
+}
+
+// The light's colour where a point lies inside its cone, black elsewhere.
+const char* const SpotSource = R"(
+float4x4 World;
+float4x4 WorldViewProjection;
+float3 LightPosition;
+float3 LightDirection;
+float3 LightColor;
+float CosCone;
+
+void vsMain(float4 position : N_POSITION, out float4 clip : POSITION, out float3 world : TEXCOORD0)
+{
+    clip = mul(WorldViewProjection, position);
+    world = mul(World, position).xyz;
+}
+
+float4 psMain(float3 world : TEXCOORD0) : COLOR
+{
+    float inside = dot(normalize(world - LightPosition), LightDirection) > CosCone ? 1.0 : 0.0;
+    return float4(LightColor * inside, 1);
+}
+)";
+
+// Takes the spot light it meets (its node's origin and -z axis, its colour and cone) and draws
+// what follows lit by it.
+class SpotEffect : public Effect {
+public:
+    explicit SpotEffect(Graphics::Program* program) : program(program) {}
+
+    void RenderLight(Target& target, State& state) override
+    {
+        auto& light = static_cast<SceneGraph::Light&>(target);
+        light.GetColor()->Evaluate(state, 3, color);
+        float degrees = 0;
+        light.GetFalloffAngle()->Evaluate(state, 1, &degrees);
+        cosCone = std::cos(degrees * 3.14159265f / 180);
+        const Math::Matrix4& world = state.worlds.Top();
+        const float length = std::sqrt(world[8] * world[8] + world[9] * world[9] + world[10] * world[10]);
+        for (int i = 0; i < 3; ++i) {
+            position[i] = world[12 + i];
+            direction[i] = -world[8 + i] / length;
+        }
+    }
+
+    void RenderDrawable(Target& target, State& state) override
+    {
+        state.programs.Push(program);
+        state.Begin();
+        program->GetParameter("LightPosition")->SetFloat3(1, position);
+        program->GetParameter("LightDirection")->SetFloat3(1, direction);
+        program->GetParameter("LightColor")->SetFloat3(1, color);
+        program->GetParameter("CosCone")->SetFloat(1, &cosCone);
+        static_cast<Drawable&>(target).Draw();
+        state.End();
+        state.programs.Pop();
+    }
+
+private:
+    Graphics::Program* program;
+    float position[3] = {0, 0, 0};
+    float direction[3] = {0, 0, -1};
+    float color[3] = {0, 0, 0};
+    float cosCone = 1;
+};
+
+TEST_F(GltfGLTest, ASpotLightsConeLandsWhereItsNodePutsAndTurnsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(64, 64));
+    Managed<Graphics::Program> program = Link(SpotSource);
+    Managed<SpotEffect> effect(new SpotEffect(program.Get()));
+
+    // A spot of 15 degrees from its axis shining down -z onto the plane z = 0 that fills the
+    // view, from (0.5, 0, 2): under a node moved 0.5 along x, a node moved 2 along z and turned
+    // a quarter about x, and its own node turned back, so its circle of radius 2 tan 15 degrees
+    // is centred on (0.5, 0) only when each node turns after it moves and the turns compose.
+    Testing::GltfWriter writer;
+    const Square plane = AddSquare(writer, -1, -1, 1, 1);
+    writer.Add("meshes", "{\"primitives\": [" + Primitive(plane, 0) + "]}");
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorFactor": [1, 1, 1, 1]}})");
+    writer.Set("extensions", R"({"KHR_lights_punctual": {"lights": [{"type": "spot", "color": [1, 0.5, 0],
+        "spot": {"innerConeAngle": 0.2, "outerConeAngle": 0.2617994}}]}})");
+    writer.Add("nodes", R"({"translation": [0.5, 0, 0], "children": [1]})");
+    writer.Add("nodes", R"({"translation": [0, 0, 2], "rotation": [-0.70710678, 0, 0, 0.70710678],
+        "children": [2]})");
+    writer.Add("nodes", R"({"rotation": [0.70710678, 0, 0, 0.70710678],
+        "extensions": {"KHR_lights_punctual": {"light": 0}}})");
+    writer.Add("nodes", R"({"mesh": 0})");
+    writer.Add("scenes", R"({"nodes": [0, 3]})");
+
+    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
+    const std::string json = writer.Json(Testing::GltfWriter::Embedded);
+    (*files)["spot.gltf"].assign(json.begin(), json.end());
+    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
+    proxy->SetFileSystem(files.Get());
+    proxy->SetGraphicsDevice(device.Get());
+    Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "spot.gltf")));
+
+    state->effects.Push(effect.Get());
+    device->Clear(Graphics::ClearColor | Graphics::ClearDepth, 0, 0, 0, 1, 1, 0);
+    scene->Traverse(*state);
+    state->effects.Pop();
+    const Testing::Frame frame = ReadFrame();
+    const float radius = 2 * std::tan(0.2617994f);
+    int wrong = 0, lit = 0;
+    std::string first;
+    for (int row = 0; row < frame.height; ++row)
+        for (int column = 0; column < frame.width; ++column) {
+            const float x = (float(column) + 0.5f) / 32 - 1;
+            const float y = 1 - (float(row) + 0.5f) / 32;
+            const float distance = std::hypot(x - 0.5f, y);
+            Rgb expected;
+            if (distance < radius - 1.5f / 32)
+                expected = {255, 128, 0};
+            else if (distance > radius + 1.5f / 32)
+                expected = {0, 0, 0};
+            else
+                continue;
+            lit += expected[0] == 255;
+            if (!Testing::Near(frame.At(column, row), expected, 2) && wrong++ < 4)
+                first += " (" + std::to_string(column) + ", " + std::to_string(row) + ") is " +
+                         Testing::ToText(frame.At(column, row)) + " not " + Testing::ToText(expected);
+        }
+    EXPECT_GT(lit, 500);
+    EXPECT_EQ(wrong, 0) << "pixels off the spot's circle, for example" << first;
 }
 
 }  // namespace gltf_gl_test
