@@ -159,7 +159,8 @@ Object* GltfLoader::Load(ResourceType type, const String& descriptor, ResourcePr
         jsonLength = std::min<size_t>(chunkLength, size_t(size) - 20);
     }
     if (JsonDepth(json, jsonLength, Gltf::SceneBuilder::MaxJsonDepth) > Gltf::SceneBuilder::MaxJsonDepth)
-        throw Exception(String::Format("glTF file nests its JSON deeper than %d levels", Gltf::SceneBuilder::MaxJsonDepth));
+        throw Exception(
+            String::Format("glTF file nests its JSON deeper than %d levels", Gltf::SceneBuilder::MaxJsonDepth));
 
     FileContext context{proxy, COLLADA::FolderOf(descriptor)};
     tinygltf::TinyGLTF parser;

@@ -244,7 +244,8 @@ void AccessorReader::ReadIndices(int index, std::vector<uint32_t>& out)
 {
     const tinygltf::Accessor& accessor = GetAccessor(index);
     if (accessor.type != TINYGLTF_TYPE_SCALAR || !IsIndexType(accessor.componentType))
-        throw Exception(String::Format("Accessor %d: indices must be scalars of unsigned bytes, shorts or ints", index));
+        throw Exception(
+            String::Format("Accessor %d: indices must be scalars of unsigned bytes, shorts or ints", index));
     if (accessor.count > UINT32_MAX)
         throw Exception(String::Format("Accessor %d: count %zu is too large", index, accessor.count));
     Spend(index, accessor.count);

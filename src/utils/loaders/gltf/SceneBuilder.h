@@ -40,8 +40,8 @@
 // angle) and a ScaleNode, each taking its animation or the node's constant value. Every
 // animation of the file plays at once, from time 0; when several channels drive one path the
 // last in the file wins (with a log line). Channels on morph weights are kept in the table as
-// controllers of as many components as each key holds weights (nothing draws them yet); animations of
-// nodes given by a matrix are skipped; both with a log line.
+// controllers of as many components as each key holds weights (nothing draws them yet), and
+// animations of nodes given by a matrix are skipped; both with a log line.
 //
 // Cameras and lights. A node's camera becomes a CameraNode: perspective cameras give xfov (the
 // horizontal field of view in degrees, from yfov and the aspect ratio, 4:3 when the file gives
@@ -56,8 +56,9 @@
 // file has no scene) becomes the tree under a NameNode named after the scene. A node becomes
 // a NameNode of its name (when it has one), its transform (a MatrixNode of its matrix or of
 // translation x rotation x scale; none for the identity), its camera and light, and below that
-// one ApplyMaterialNode holding a DrawGeometryNode per primitive of its mesh, then its children. The scene's up
-// axis is "Y_UP", its unit 1 meter, as glTF defines them; nothing is rotated.
+// one ApplyMaterialNode holding a DrawGeometryNode per primitive of its mesh, then its
+// children. The scene's up axis is "Y_UP", its unit 1 meter, as glTF defines them; nothing is
+// rotated.
 //
 // Everything the builder reads is checked first: indices of accessors, buffer views, meshes,
 // materials, textures, images and nodes; vertex indices against the vertex count; a node met

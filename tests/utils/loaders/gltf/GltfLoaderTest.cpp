@@ -199,7 +199,9 @@ std::string Describe(Material& material)
     for (int i = 0; i < material.GetParameterCount(); ++i) {
         MaterialParameter& parameter = *material.GetParameter(i);
         static const std::map<int, const char*> names = {
-            {NodeTypeDiffuse, "Diffuse"},       {NodeTypeTransparency, "Transparency"}, {NodeTypeShininess, "Shininess"},
+            {NodeTypeDiffuse, "Diffuse"},
+            {NodeTypeTransparency, "Transparency"},
+            {NodeTypeShininess, "Shininess"},
             {NodeTypeReflectivity, "Reflectivity"}, {NodeTypeNormal, "Normal"},     {NodeTypeEmission, "Emission"},
             {NodeTypeDisplacement, "Displacement"}, {NodeTypeReflection, "Reflection"},
         };
@@ -234,9 +236,8 @@ TEST_F(GltfLoaderTest, MaterialsMapOntoTheEngineParametersAndShareTheirImages)
     writer.Add("samplers", R"({"magFilter": 9728, "minFilter": 9986, "wrapS": 33071, "wrapT": 33648})");
     // A second primitive of the mesh with the textured material, a third with none.
     const int triangle = writer.AddIndices({0, 1, 2});
-    writer.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": 0}, \"indices\": " +
-                             std::to_string(triangle) + ", \"material\": 1}, {\"attributes\": {\"POSITION\": 0}, \"indices\": " +
-                             std::to_string(triangle) + "}]}");
+    const std::string corners = "{\"attributes\": {\"POSITION\": 0}, \"indices\": " + std::to_string(triangle);
+    writer.Add("meshes", "{\"primitives\": [" + corners + ", \"material\": 1}, " + corners + "}]}");
     writer.Add("nodes", "{\"mesh\": 1}");
     writer.Set("scenes", "[{\"nodes\": [0, 1]}]");
     Put("scenes/m.gltf", writer.Json(GltfWriter::Embedded));
@@ -348,7 +349,8 @@ TEST_F(GltfLoaderTest, AnimationChannelsDriveTranslateRotateAndScaleNodes)
     writer.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(times) + ", \"output\": " +
                                  std::to_string(moves) + "}, {\"input\": " + std::to_string(times) +
                                  ", \"output\": " + std::to_string(turns) + ", \"interpolation\": \"STEP\"}], "
-                                 "\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}}, "
+                                 "\"channels\": ["
+                                 "{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}}, "
                                  "{\"sampler\": 1, \"target\": {\"node\": 0, \"path\": \"rotation\"}}]}");
     writer.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(times) + ", \"output\": " +
                                  std::to_string(grows) + ", \"interpolation\": \"CUBICSPLINE\"}, {\"input\": " +
@@ -365,7 +367,9 @@ TEST_F(GltfLoaderTest, AnimationChannelsDriveTranslateRotateAndScaleNodes)
     SceneGraph::Node* translate = scene->GetRoot()->GetChild(0);
     SceneGraph::Node* rotate = translate->GetChild(0);
     SceneGraph::Node* scale = rotate->GetChild(0);
-    auto controller = [](SceneGraph::Node* node) { return static_cast<ControlledTransformNode*>(node)->GetController(); };
+    auto controller = [](SceneGraph::Node* node) {
+        return static_cast<ControlledTransformNode*>(node)->GetController();
+    };
     ExpectNear(ValuesOf(controller(translate), 0.5), {1, 0, 0});
     // A step holds the first key until the second.
     ExpectNear(ValuesOf(controller(rotate), 1.9), {1, 0, 0, 0});
@@ -412,6 +416,25 @@ TEST_F(GltfLoaderTest, CamerasAndPunctualLightsBecomeTargetNodes)
     ExpectNear(ValuesOf(sun.GetConstantAttenuation()), {1});
 }
 
+// A new mesh of one primitive (POSITION from `positions`, more members in `more`) in a new
+// node, the only one the scene draws.
+void DrawOnly(GltfWriter& w, int positions, const std::string& more = "")
+{
+    w.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(positions) + "}" + more +
+                        "}]}");
+    w.Add("nodes", R"({"mesh": 1})");
+    w.Set("scenes", R"([{"nodes": [1]}])");
+}
+
+// An animation of node 0's `path` by one sampler.
+void Animate(GltfWriter& w, int input, int output, const std::string& path, const std::string& interpolation = "LINEAR")
+{
+    w.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(input) + ", \"output\": " +
+                            std::to_string(output) + ", \"interpolation\": \"" + interpolation +
+                            "\"}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"" + path +
+                            "\"}}]}");
+}
+
 TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
 {
     struct Case {
@@ -419,39 +442,77 @@ TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
         std::function<void(GltfWriter&)> change;  // on the quad of QuadWriter()
         const char* message;
     };
-    // The quad's accessors: 0 positions, 1 normals, 2 texture coordinates, 3 indices; its
-    // buffer views the same numbers.
+    // The quad's accessors: 0 positions (4), 1 normals, 2 texture coordinates, 3 indices (6);
+    // its buffer views the same numbers, view 0 of 48 bytes.
     const Case cases[] = {
-        {"attribute accessor missing", [](GltfWriter& w) { w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 9}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
-         "Accessor 9 does not exist"},
-        {"view past its buffer", [](GltfWriter& w) { w.Add("bufferViews", R"({"buffer": 0, "byteOffset": 8, "byteLength": 4096})"); w.AddAccessor(4, 5126, 4, "VEC3"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+        {"attribute accessor missing", [](GltfWriter& w) { DrawOnly(w, 9); }, "Accessor 9 does not exist"},
+        {"view past its buffer",
+         [](GltfWriter& w) {
+             w.Add("bufferViews", R"({"buffer": 0, "byteOffset": 8, "byteLength": 4096})");
+             DrawOnly(w, w.AddAccessor(4, 5126, 4, "VEC3"));
+         },
          "Buffer view 4: bytes 8 to 4104 lie past the end of buffer 0"},
-        {"accessor past its view", [](GltfWriter& w) { w.AddAccessor(0, 5126, 5, "VEC3"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+        {"accessor past its view", [](GltfWriter& w) { DrawOnly(w, w.AddAccessor(0, 5126, 5, "VEC3")); },
          "Accessor 4: elements of 5 elements from byte 0 reach past the end of buffer view 0 (48 bytes)"},
-        {"stride below the element", [](GltfWriter& w) { w.Add("bufferViews", R"({"buffer": 0, "byteLength": 48, "byteStride": 4})"); w.AddAccessor(4, 5126, 4, "VEC3"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+        {"stride below the element",
+         [](GltfWriter& w) {
+             w.Add("bufferViews", R"({"buffer": 0, "byteLength": 48, "byteStride": 4})");
+             DrawOnly(w, w.AddAccessor(4, 5126, 4, "VEC3"));
+         },
          "Accessor 4: buffer view 4's byte stride 4 does not fit elements of 12 bytes"},
-        {"index past the vertices", [](GltfWriter& w) { const int i = w.AddIndices({0, 1, 4}); w.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": 0}, \"indices\": " + std::to_string(i) + "}]}"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+        {"index past the vertices",
+         [](GltfWriter& w) { DrawOnly(w, 0, ", \"indices\": " + std::to_string(w.AddIndices({0, 1, 4}))); },
          "Accessor 4: index 4 is not below the vertex count 4 of Mesh 1 primitive 0"},
-        {"sparse index past the count", [](GltfWriter& w) { const int v = w.AddBufferView({9, 0}); w.AddAccessor(0, 5126, 4, "VEC3", "\"sparse\": {\"count\": 1, \"indices\": {\"bufferView\": " + std::to_string(v) + ", \"componentType\": 5123}, \"values\": {\"bufferView\": 0}}"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+        {"sparse index past the count",
+         [](GltfWriter& w) {
+             const std::string view = std::to_string(w.AddBufferView({9, 0}));
+             DrawOnly(w, w.AddAccessor(0, 5126, 4, "VEC3",
+                                       "\"sparse\": {\"count\": 1, \"indices\": {\"bufferView\": " + view +
+                                           ", \"componentType\": 5123}, \"values\": {\"bufferView\": 0}}"));
+         },
          "Accessor 4: sparse index 9 is not below the count 4"},
-        {"zeros the file cannot justify", [](GltfWriter& w) { w.AddAccessor(-1, 5126, 30000000, "VEC3"); w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 4}}]})"); w.Add("nodes", R"({"mesh": 1})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+        {"zeros the file cannot justify", [](GltfWriter& w) { DrawOnly(w, w.AddAccessor(-1, 5126, 30000000, "VEC3")); },
          "Accessor 4: its 90000000 values are more than the file's size can justify"},
-        {"node cycle", [](GltfWriter& w) { w.Add("nodes", R"({"children": [2]})"); w.Add("nodes", R"({"children": [1]})"); w.Set("scenes", R"([{"nodes": [1]}])"); },
+        {"node cycle",
+         [](GltfWriter& w) {
+             w.Add("nodes", R"({"children": [2]})");
+             w.Add("nodes", R"({"children": [1]})");
+             w.Set("scenes", R"([{"nodes": [1]}])");
+         },
          "Node 1 appears more than once in the scene's tree"},
         {"node missing", [](GltfWriter& w) { w.Set("scenes", R"([{"nodes": [5]}])"); }, "Node 5 does not exist"},
-        {"mesh missing", [](GltfWriter& w) { w.Add("nodes", R"({"mesh": 3})"); w.Set("scenes", R"([{"nodes": [1]}])"); }, "Node 1: mesh 3 does not exist"},
-        {"material missing", [](GltfWriter& w) { w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 0}, "material": 2}]})"); }, "Mesh 1 primitive 0: material 2 does not exist"},
-        {"unknown mode", [](GltfWriter& w) { w.Add("meshes", R"({"primitives": [{"attributes": {"POSITION": 0}, "mode": 9}]})"); }, "Mesh 1 primitive 0: unknown mode 9"},
-        {"keys and values apart", [](GltfWriter& w) { w.Add("animations", R"({"samplers": [{"input": 3, "output": 0}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]})"); },
+        {"mesh missing",
+         [](GltfWriter& w) {
+             w.Add("nodes", R"({"mesh": 3})");
+             w.Set("scenes", R"([{"nodes": [1]}])");
+         },
+         "Node 1: mesh 3 does not exist"},
+        {"material missing", [](GltfWriter& w) { DrawOnly(w, 0, ", \"material\": 2"); },
+         "Mesh 1 primitive 0: material 2 does not exist"},
+        {"unknown mode", [](GltfWriter& w) { DrawOnly(w, 0, ", \"mode\": 9"); }, "Mesh 1 primitive 0: unknown mode 9"},
+        {"keys and values apart", [](GltfWriter& w) { Animate(w, 3, 0, "translation"); },
          "Animation 0 sampler 0: 6 key times and 4 key values do not match"},
-        {"keys back in time", [](GltfWriter& w) { const int t = w.AddFloats({1, 0}, "SCALAR"); const int v = w.AddFloats({0, 0, 0, 1, 1, 1}, "VEC3"); w.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(t) + ", \"output\": " + std::to_string(v) + "}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"scale\"}}]}"); },
+        {"keys back in time",
+         [](GltfWriter& w) {
+             Animate(w, w.AddFloats({1, 0}, "SCALAR"), w.AddFloats({0, 0, 0, 1, 1, 1}, "VEC3"), "scale");
+         },
          "Animation 0 sampler 0: key times are not ascending"},
-        {"rotation of three values", [](GltfWriter& w) { const int t = w.AddFloats({0}, "SCALAR"); w.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(t) + ", \"output\": 0}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"rotation\"}}]}"); },
+        {"rotation of three values", [](GltfWriter& w) { Animate(w, w.AddFloats({0}, "SCALAR"), 0, "rotation"); },
          "Accessor 0: key values must have 4 components, in Animation 0 sampler 0"},
-        {"unknown interpolation", [](GltfWriter& w) { w.Add("animations", R"({"samplers": [{"input": 0, "output": 0, "interpolation": "BEZIER"}], "channels": [{"sampler": 0, "target": {"node": 0, "path": "scale"}}]})"); },
+        {"unknown interpolation", [](GltfWriter& w) { Animate(w, 0, 0, "scale", "BEZIER"); },
          "Animation 0 sampler 0: unknown interpolation 'BEZIER'"},
-        {"light missing", [](GltfWriter& w) { w.Add("nodes", R"({"extensions": {"KHR_lights_punctual": {"light": 3}}})"); w.Set("scenes", R"([{"nodes": [1]}])"); }, "Light 3 does not exist"},
-        {"camera missing", [](GltfWriter& w) { w.Add("nodes", R"({"camera": 0})"); w.Set("scenes", R"([{"nodes": [1]}])"); }, "Camera 0 does not exist"},
+        {"light missing",
+         [](GltfWriter& w) {
+             w.Add("nodes", R"({"extensions": {"KHR_lights_punctual": {"light": 3}}})");
+             w.Set("scenes", R"([{"nodes": [1]}])");
+         },
+         "Light 3 does not exist"},
+        {"camera missing",
+         [](GltfWriter& w) {
+             w.Add("nodes", R"({"camera": 0})");
+             w.Set("scenes", R"([{"nodes": [1]}])");
+         },
+         "Camera 0 does not exist"},
         {"default scene missing", [](GltfWriter& w) { w.Set("scene", "4"); }, "Scene 4 does not exist"},
         {"required extension", [](GltfWriter& w) { w.Set("extensionsRequired", R"(["KHR_draco_mesh_compression"])"); },
          "glTF file requires the extension KHR_draco_mesh_compression, which the engine does not read"},
@@ -470,14 +531,15 @@ TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
     std::vector<uint8_t> glb = quad.Glb();
     glb.resize(glb.size() - 8);
     PutBytes("short.glb", glb);
-    EXPECT_THAT(Failure("short.glb"), testing::HasSubstr("GltfLoader: glTF file could not be read: Invalid glTF binary."));
+    const std::string unread = "GltfLoader: glTF file could not be read: ";
+    EXPECT_THAT(Failure("short.glb"), testing::HasSubstr(unread + "Invalid glTF binary."));
     Put("missing.gltf", quad.Json(GltfWriter::External, "missing.bin"));
-    EXPECT_THAT(Failure("missing.gltf"), testing::HasSubstr("GltfLoader: glTF file could not be read: File read error : missing.bin"));
+    EXPECT_THAT(Failure("missing.gltf"), testing::HasSubstr(unread + "File read error : missing.bin"));
     Put("size.gltf", quad.Json(GltfWriter::External, "size.bin"));
     PutBytes("size.bin", std::vector<uint8_t>(10, 0));
-    EXPECT_THAT(Failure("size.gltf"), testing::HasSubstr("GltfLoader: glTF file could not be read: File size mismatch"));
+    EXPECT_THAT(Failure("size.gltf"), testing::HasSubstr(unread + "File size mismatch"));
     Put("broken.gltf", "{\"asset\": {\"version\": ");
-    EXPECT_THAT(Failure("broken.gltf"), testing::HasSubstr("GltfLoader: glTF file could not be read: "));
+    EXPECT_THAT(Failure("broken.gltf"), testing::HasSubstr(unread));
     // Nesting that tinygltf would copy by recursion, in a JSON file and in a GLB.
     GltfWriter deep = QuadWriter();
     deep.Add("nodes", "{\"extras\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
