@@ -13,6 +13,10 @@
 //
 // A buffer is used by one thread at a time; it may be another thread than the one that
 // plays the device.
+//
+// GetPlayTiming tells, beside the play cursor, when the frame at the cursor comes out of the
+// output (not counting the device's own output latency, Device::GetOutputLatency), on the
+// process clock: what a clock that follows the sound needs. A buffer that cannot tell says so.
 
 #include "core/Object.h"
 
@@ -61,6 +65,15 @@ public:
     virtual float GetVolume() = 0;
     virtual int GetChannelCount() = 0;
     virtual int GetBitsPerSample() = 0;
+    // The play cursor in bytes and the process-clock seconds (GetSeconds) at which its frame
+    // comes out, read together. False, with neither set, unless the buffer is playing and has
+    // been mixed since it was started or either cursor was moved by hand.
+    virtual bool GetPlayTiming(int& cursor, double& dueSeconds)
+    {
+        (void)cursor;
+        (void)dueSeconds;
+        return false;
+    }
 };
 
 }  // namespace Nimbrel::Sound

@@ -30,6 +30,9 @@ public:
     // create sound buffer (...)" with the reason in brackets when the format or size is not
     // possible.
     virtual Buffer* CreateBuffer(int size, int channels, int bitsPerSample, int sampleRate) = 0;
+    // Seconds from the moment the output takes a frame of a buffer (Buffer::GetPlayTiming)
+    // until it is heard; 0 unless the device knows better.
+    virtual double GetOutputLatency() const { return 0.0; }
 };
 
 }  // namespace Nimbrel::Sound

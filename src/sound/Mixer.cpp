@@ -1,9 +1,11 @@
 #include "sound/Mixer.h"
 
+#include "platform/Clock.h"
 #include "sound/SampleFormat.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Nimbrel::Sound {
 
@@ -18,6 +20,11 @@ inline void ReadFrame(const MixerVoice& voice, uint32_t frame, float& left, floa
 }
 
 }  // namespace mixer_detail
+
+double MixerVoice::NotDue()
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
 int VolumeToLevel(float volume)
 {
@@ -123,8 +130,20 @@ void Mixer::SetOutputRate(int rate)
 
 void Mixer::Render(float* output, int frames)
 {
+    Render(output, frames, GetSeconds());
+}
+
+void Mixer::Render(float* output, int frames, double takenAt)
+{
     std::lock_guard<std::mutex> guard(lock);
+    // A voice that stops during this pass (played once to its end) is not due anywhere.
+    for (MixerVoice* voice : voices)
+        voice->cursorDue = voice->playing ? 0.0 : MixerVoice::NotDue();
     underruns += MixVoices(voices.data(), static_cast<int>(voices.size()), output, frames, outputRate);
+    const double due = outputRate > 0 && frames > 0 ? takenAt + static_cast<double>(frames) / outputRate
+                                                    : MixerVoice::NotDue();
+    for (MixerVoice* voice : voices)
+        voice->cursorDue = voice->playing && voice->cursorDue == 0.0 ? due : MixerVoice::NotDue();
 }
 
 int64_t Mixer::GetUnderrunCount()

@@ -14,6 +14,12 @@
 // voice's frequency over the output rate per output frame; between two frames the sample is
 // interpolated linearly, so at equal rates every frame is copied exactly. A looping voice
 // wraps at the end of its ring; a voice playing once stops there with its cursor back at 0.
+//
+// Timing: Render is stamped with the process clock when the output takes the mix. Each voice
+// it mixed keeps the moment its play cursor's frame comes due, had the output no delay of its
+// own (the stamp plus the frames rendered), so that whoever follows the cursor can tell when
+// what it plays is heard. Moving a cursor by hand, stopping or starting a voice forgets it
+// until the next pass mixes the voice again.
 
 #include <cstdint>
 #include <mutex>
@@ -42,6 +48,9 @@ struct MixerVoice {
     bool playing = false;
     bool looping = false;
     uint64_t position = 0;      // play cursor in frames, 32.32 fixed point
+    // Process-clock seconds at which the frame at the play cursor comes due (see Timing);
+    // NaN until a pass has mixed the voice since it was last started, stopped or moved.
+    double cursorDue = NotDue();
 
     // Underrun bookkeeping for streaming rings, fed by Append: frames appended and not yet
     // played (recounted from the cursors when either is moved by hand). NotTracked until the
@@ -53,6 +62,7 @@ struct MixerVoice {
     int64_t underruns = 0;
 
     int GetPlayCursor() const { return static_cast<int>(position >> 32) * blockAlign; }
+    static double NotDue();
 };
 
 // Clears `output` (frames × 2 floats, interleaved left and right, at outputRate Hz), adds every
@@ -72,8 +82,10 @@ public:
     void RemoveVoice(MixerVoice* voice);
     void SetOutputRate(int rate);
 
-    // Mixes the registered voices into `frames` stereo float frames (see MixVoices).
+    // Mixes the registered voices into `frames` stereo float frames (see MixVoices), taken by
+    // the output at `takenAt` seconds of the process clock (GetSeconds() when not given).
     void Render(float* output, int frames);
+    void Render(float* output, int frames, double takenAt);
 
     int64_t GetUnderrunCount();
 

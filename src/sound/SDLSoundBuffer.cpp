@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -53,6 +54,8 @@ SDLSoundBuffer::~SDLSoundBuffer()
 void SDLSoundBuffer::Play(int)
 {
     std::lock_guard<std::mutex> guard(mixer->GetLock());
+    if (!voice.playing)
+        voice.cursorDue = MixerVoice::NotDue();
     voice.playing = true;
     voice.looping = false;
 }
@@ -60,6 +63,8 @@ void SDLSoundBuffer::Play(int)
 void SDLSoundBuffer::PlayLooping(int)
 {
     std::lock_guard<std::mutex> guard(mixer->GetLock());
+    if (!voice.playing)
+        voice.cursorDue = MixerVoice::NotDue();
     voice.playing = true;
     voice.looping = true;
 }
@@ -68,6 +73,7 @@ void SDLSoundBuffer::Stop()
 {
     std::lock_guard<std::mutex> guard(mixer->GetLock());
     voice.playing = false;
+    voice.cursorDue = MixerVoice::NotDue();
 }
 
 // Copies `count` bytes into the ring at `offset`, wrapping once at its end. The caller holds
@@ -115,6 +121,7 @@ void SDLSoundBuffer::SetPlayPosition(int offset)
         throw Exception("Unable to set sound buffer position");
     std::lock_guard<std::mutex> guard(mixer->GetLock());
     voice.position = static_cast<uint64_t>(offset / voice.blockAlign) << 32;
+    voice.cursorDue = MixerVoice::NotDue();
     RecountQueued();
 }
 
@@ -122,6 +129,8 @@ void SDLSoundBuffer::SetWriteCursor(int offset)
 {
     writeCursor = static_cast<int>(((static_cast<int64_t>(offset) % size) + size) % size);
     std::lock_guard<std::mutex> guard(mixer->GetLock());
+    // What the cursor's time belonged to may be about to be replaced.
+    voice.cursorDue = MixerVoice::NotDue();
     RecountQueued();
 }
 
@@ -167,6 +176,16 @@ int SDLSoundBuffer::GetPlayPosition()
 {
     std::lock_guard<std::mutex> guard(mixer->GetLock());
     return voice.GetPlayCursor();
+}
+
+bool SDLSoundBuffer::GetPlayTiming(int& cursor, double& dueSeconds)
+{
+    std::lock_guard<std::mutex> guard(mixer->GetLock());
+    if (!voice.playing || std::isnan(voice.cursorDue))
+        return false;
+    cursor = voice.GetPlayCursor();
+    dueSeconds = voice.cursorDue;
+    return true;
 }
 
 int SDLSoundBuffer::GetWritePosition()

@@ -42,6 +42,7 @@ public:
     float GetVolume() override { return volume; }
     int GetChannelCount() override { return channels; }
     int GetBitsPerSample() override { return bitsPerSample; }
+    bool GetPlayTiming(int& cursor, double& dueSeconds) override;
 
     int GetSize() const { return size; }
     // Times the play cursor ran past the appended data of this looping, Append-fed ring.

@@ -55,6 +55,9 @@ SDLSoundDevice::SDLSoundDevice(Window*, Output output)
     // The device opens paused: the rate is settled before the first callback.
     outputRate = obtained.freq;
     mixer->SetOutputRate(outputRate);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool takenAtOnce = driver && (SDL_strcmp(driver, "disk") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    outputLatency = takenAtOnce || outputRate <= 0 ? 0.0 : static_cast<double>(obtained.samples) / outputRate;
     SDL_PauseAudioDevice(device, 0);
 }
 

@@ -35,6 +35,10 @@ public:
     Buffer* CreateBuffer(int size, int channels, int bitsPerSample, int sampleRate) override;
 
     int GetOutputRate() const { return outputRate; }
+    // One callback's buffer on an output that plays sound: SDL hands the mix on while the
+    // buffer before it is still playing. None on SDL's disk and dummy drivers, which take
+    // each buffer the moment it is mixed.
+    double GetOutputLatency() const override { return outputLatency; }
     // Mixing passes, over all buffers so far, in which a looping ring fed by Append played
     // past the data appended to it: the stream's writer did not keep up.
     int64_t GetUnderrunCount() { return mixer->GetUnderrunCount(); }
@@ -45,6 +49,7 @@ private:
     std::shared_ptr<Mixer> mixer;
     uint32_t device = 0;
     int outputRate = 0;
+    double outputLatency = 0.0;
 };
 
 }  // namespace Nimbrel::Sound

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -183,6 +184,54 @@ TEST(Mixer, StopFreezesThePlayCursorAndPlayResumesFromIt)
     std::vector<float> output = Render(*mixer, 10);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(output[2 * i], ring.expected[2 * (30 + i)]);
+}
+
+TEST(Mixer, APassStampsTheCursorOfEachVoiceItMixedWithWhenItsFrameComesDue)
+{
+    auto mixer = std::make_shared<Mixer>(44100);
+    SDLSoundBuffer buffer(mixer, 4000, 1, 16, 44100);
+    SDLSoundBuffer half(mixer, 4000, 1, 16, 22050);
+    std::vector<float> output(2 * 1000);
+    int cursor = -1;
+    double due = -1.0;
+    auto timing = [&](SDLSoundBuffer& b) {
+        cursor = -1;
+        due = -1.0;
+        return b.GetPlayTiming(cursor, due);
+    };
+    mixer->Render(output.data(), 100, 7.0);
+    EXPECT_FALSE(timing(buffer)) << "a stopped buffer has no timing";
+
+    buffer.PlayLooping(0);
+    half.PlayLooping(0);
+    EXPECT_FALSE(timing(buffer)) << "a started buffer has none before the first pass";
+    mixer->Render(output.data(), 441, 10.0);
+    ASSERT_TRUE(timing(buffer));
+    EXPECT_EQ(cursor, 882);
+    EXPECT_DOUBLE_EQ(due, 10.01);
+    ASSERT_TRUE(timing(half)) << "the output's frames set the time, whatever the voice's rate";
+    EXPECT_EQ(cursor, 440);  // 220.5 frames on: frame 220
+    EXPECT_DOUBLE_EQ(due, 10.01);
+    buffer.PlayLooping(0);
+    EXPECT_TRUE(timing(buffer)) << "a Play while playing keeps the timing";
+
+    // Whatever moves a cursor or stops the voice forgets it until the next pass.
+    const std::function<void()> forgetters[] = {[&] { buffer.SetWriteCursor(100); },
+                                                 [&] { buffer.SetPlayPosition(200); },
+                                                 [&] { buffer.Stop(); }};
+    for (const auto& forget : forgetters) {
+        forget();
+        EXPECT_FALSE(timing(buffer));
+        buffer.PlayLooping(0);
+        mixer->Render(output.data(), 10, 11.0);
+        ASSERT_TRUE(timing(buffer));
+        EXPECT_DOUBLE_EQ(due, 11.0 + 10 / 44100.0);
+    }
+    // A buffer played once to its end during a pass is not due anywhere.
+    buffer.Play(0);
+    mixer->Render(output.data(), 1000, 12.0);
+    mixer->Render(output.data(), 1000, 12.1);
+    EXPECT_FALSE(timing(buffer));
 }
 
 TEST(Mixer, VolumeAndPanAreLevelsInHundredthsOfADecibel)

@@ -36,12 +36,21 @@ struct Outlet::Control {
     std::mutex errorLock;
     std::string error;
 
+    std::atomic<uint32_t> seeksPosted{0};  // Seek calls made by the main thread
+
     int ringFrames = 0;
     std::mutex heardLock;
     std::vector<float> heard;  // ringFrames mono frames, laid out as the ring
+    std::vector<int> source;   // the stream frame each ring frame holds, -1 for silence
     int heardCursor = 0;       // frame of the play cursor at the last poll
     int heardWrite = 0;        // frame the feeder writes next
     int64_t heardFrames = 0;   // frames the cursor has moved over
+    // The stream frame at the play cursor and when it comes out, as of the last poll; valid
+    // only while playing, after the seeks served and heard so far.
+    bool positionValid = false;
+    int positionFrame = 0;
+    double positionDue = 0.0;
+    uint32_t positionSeeks = 0;
 };
 
 namespace outlet_detail {
@@ -60,37 +69,86 @@ public:
           pcm(static_cast<size_t>(channels) * chunkFrames), mono(static_cast<size_t>(chunkFrames)),
           buffer(control.device->CreateBuffer(Outlet::RingBytes, channels, 16, stream.GetSampleRate()))
     {
+        if (stream.IsLooping()) {
+            try {
+                streamLength = std::max(stream.GetSampleCount(), 0);
+            } catch (const Exception&) {
+                streamLength = 0;
+            }
+        }
     }
 
     // Feeds until the stop flag is raised (false) or the stream has been played out (true).
-    bool Run()
+    // Feeds until the stop flag is raised. Once the stream has been played out the ring stops
+    // and waits for a seek back, which restarts it unless the outlet was paused.
+    void Run()
     {
+        nextFrame = TellStream();
         QueueStreamChunk();
         Publish();
         while (!control.stop.load()) {
             const uint8_t request = control.playRequest.exchange(Outlet::Control::RequestNone);
-            if (request == Outlet::Control::RequestPlay)
-                buffer->PlayLooping(0);
-            else if (request == Outlet::Control::RequestStop)
+            if (request == Outlet::Control::RequestPlay) {
+                // Played out, the ring waits stopped for a seek back.
+                if (!playedOut)
+                    buffer->PlayLooping(0);
+                playing = true;
+            } else if (request == Outlet::Control::RequestStop) {
                 buffer->Stop();
+                playing = false;
+            }
+            // The count is read before the request is taken: a seek posted after it is served
+            // at the next poll, and its position is not published before.
+            const uint32_t seeks = control.seeksPosted.load();
             if (control.seekRequest.exchange(false)) {
                 stream.SeekTime(control.seekTarget.load());
+                nextFrame = TellStream();
                 ended = false;
+                Restart();
+                if (playedOut && playing)
+                    buffer->PlayLooping(0);
+                playedOut = false;
+                control.finished.store(false);
             }
-            if (ended && PlayedOut())
-                break;
+            seeksServed = seeks;
+            // The ring stops at the end, so that nothing stale is heard if the output ever
+            // takes more than is queued.
+            if (ended && !playedOut && PlayedOut()) {
+                buffer->Stop();
+                playedOut = true;
+                control.finished.store(true);
+            }
             TopUp();
             Publish();
             Sleep(PollMilliseconds);
         }
         buffer->Stop();
+        playing = false;
         Publish();
-        return !control.stop.load();
     }
 
 private:
     // Bytes between the play cursor and the write cursor.
     int Queued() { return Outlet::RingBytes - buffer->GetFreeSpace(); }
+
+    // The stream's frame, for a stream that can tell; 0 for one that cannot seek either.
+    int TellStream()
+    {
+        try {
+            return stream.GetSamplePosition();
+        } catch (const Exception&) {
+            return 0;
+        }
+    }
+
+    // Drops what is queued: the ring restarts at the play cursor, so the next frame the output
+    // takes is the first one queued after this. Moving the write cursor makes the buffer
+    // forget the cursor's time until the output takes frames again.
+    void Restart()
+    {
+        writeCursor = buffer->GetPlayPosition();
+        buffer->SetWriteCursor(writeCursor);
+    }
 
     // Queues chunks (silence once the stream has ended) until at least one chunk is queued.
     // Topping up only below one chunk keeps less than two queued, so more than that means
@@ -106,7 +164,7 @@ private:
                 buffer->SetWriteCursor(writeCursor);
             }
             if (ended)
-                QueueChunk(0);
+                QueueChunk(0, 0);
             else
                 QueueStreamChunk();
             queued = Queued();
@@ -115,8 +173,10 @@ private:
 
     void QueueStreamChunk()
     {
+        const int first = nextFrame;
         const int frames = std::clamp(stream.ReadSamples(samples.data(), chunkFrames), 0, chunkFrames);
-        QueueChunk(frames);
+        nextFrame = first + frames;
+        QueueChunk(frames, first);
         if (frames < chunkFrames) {
             ended = true;
             endOfAudio = (writeCursor - chunkBytes + 2 * channels * frames + Outlet::RingBytes) % Outlet::RingBytes;
@@ -124,21 +184,22 @@ private:
         }
     }
 
-    // Converts the first `frames` frames of the work area, pads the chunk with silence and
-    // appends it whole.
-    void QueueChunk(int frames)
+    // Converts the first `frames` frames of the work area (stream frames from `first` on),
+    // pads the chunk with silence and appends it whole.
+    void QueueChunk(int frames, int first)
     {
         const size_t used = static_cast<size_t>(frames) * channels;
         ConvertToPCM16(samples.data(), pcm.data(), static_cast<int>(used));
         std::fill(pcm.begin() + static_cast<std::ptrdiff_t>(used), pcm.end(), int16_t(0));
-        Mirror();
+        Mirror(frames, first);
         buffer->Append(pcm.data(), chunkBytes);
         writeCursor = (writeCursor + chunkBytes) % Outlet::RingBytes;
     }
 
     // Copies the chunk about to be appended at the write cursor, mixed down to mono from the
-    // 16-bit samples the device gets, into the heard mirror.
-    void Mirror()
+    // 16-bit samples the device gets, into the heard mirror, and notes which stream frame each
+    // of its `frames` frames is (a looping stream's frames wrap at its length).
+    void Mirror(int frames, int first)
     {
         const float scale = 1.0f / (32767.0f * static_cast<float>(channels));
         for (int frame = 0; frame < chunkFrames; ++frame) {
@@ -153,20 +214,39 @@ private:
         for (int done = 0; done < chunkFrames;) {
             const int run = std::min(chunkFrames - done, ringFrames - at);
             std::copy_n(mono.begin() + done, run, control.heard.begin() + at);
+            for (int i = 0; i < run; ++i) {
+                const int frame = done + i;
+                int streamFrame = frame < frames ? first + frame : -1;
+                if (streamFrame >= 0 && streamLength > 0)
+                    streamFrame %= streamLength;
+                control.source[static_cast<size_t>(at + i)] = streamFrame;
+            }
             done += run;
             at = (at + run) % ringFrames;
         }
         control.heardWrite = at;
     }
 
-    // Publishes where the play cursor is now.
+    // Publishes where the play cursor is now and, while the output takes frames queued since
+    // the last restart, which stream frame is at the cursor and when it comes out.
     void Publish()
     {
         const int ringFrames = control.ringFrames;
-        const int cursor = (buffer->GetPlayPosition() / frameBytes) % ringFrames;
+        int cursorBytes = 0;
+        double due = 0.0;
+        const bool timed = playing && buffer->GetPlayTiming(cursorBytes, due);
+        if (!timed)
+            cursorBytes = buffer->GetPlayPosition();
+        const int cursor = (cursorBytes / frameBytes) % ringFrames;
         std::lock_guard<std::mutex> guard(control.heardLock);
         control.heardFrames += (cursor - control.heardCursor + ringFrames) % ringFrames;
         control.heardCursor = cursor;
+        // The frame before the cursor was taken by the output; the one at it may not be queued.
+        const int before = control.source[static_cast<size_t>((cursor - 1 + ringFrames) % ringFrames)];
+        control.positionValid = timed && before >= 0;
+        control.positionFrame = before + 1;
+        control.positionDue = due;
+        control.positionSeeks = seeksServed;
     }
 
     // Bytes from the play cursor forward to the end of the decoded audio.
@@ -198,8 +278,13 @@ private:
     Managed<Sound::Buffer> buffer;
     int writeCursor = 0;
     bool ended = false;
+    bool playedOut = false;
+    bool playing = false;
     int endOfAudio = 0;
     int leftToPlay = 0;
+    int nextFrame = 0;          // the stream frame ReadSamples gives next
+    int streamLength = 0;       // frames of a looping stream, 0 for any other
+    uint32_t seeksServed = 0;
 };
 
 void Fail(Outlet::Control& control, const char* message)
@@ -216,14 +301,8 @@ void FeederProcedure(void* argument)
 {
     auto& control = *static_cast<Outlet::Control*>(argument);
     try {
-        bool playedOut;
-        {
-            Feeder feeder(control);
-            playedOut = feeder.Run();
-        }
-        // Finished only now that the buffer is stopped and released.
-        if (playedOut)
-            control.finished.store(true);
+        Feeder feeder(control);
+        feeder.Run();
     } catch (const Exception& error) {
         Fail(control, error.GetMessage().CStr());
     } catch (const std::exception& error) {
@@ -262,6 +341,8 @@ Outlet::Outlet(Stream* stream, Sound::Device* device, int chunkFrames)
     control = std::make_unique<Control>();
     control->ringFrames = static_cast<int>(RingBytes / (2 * stream->GetChannelCount()));
     control->heard.assign(static_cast<size_t>(control->ringFrames), 0.0f);
+    control->source.assign(static_cast<size_t>(control->ringFrames), -1);
+    outputLatency = device->GetOutputLatency();
     control->stream = stream;
     control->device = device;
     control->chunkFrames = chunkFrames;
@@ -292,8 +373,22 @@ void Outlet::Stop()
 
 void Outlet::Seek(double seconds)
 {
+    // The request before the count: a feeder that has read the count has a request to take
+    // for every seek counted.
     control->seekTarget.store(seconds);
     control->seekRequest.store(true);
+    control->seeksPosted.fetch_add(1);
+}
+
+bool Outlet::GetHeardPosition(double& seconds, double& at) const
+{
+    const uint32_t posted = control->seeksPosted.load();
+    std::lock_guard<std::mutex> guard(control->heardLock);
+    if (!control->positionValid || control->positionSeeks != posted || sampleRate <= 0)
+        return false;
+    seconds = static_cast<double>(control->positionFrame) / sampleRate;
+    at = control->positionDue + outputLatency;
+    return true;
 }
 
 bool Outlet::IsFinished() const

@@ -10,20 +10,28 @@
 //
 // Requests: play state is last-writer-wins (Stop then Play between two polls ends up
 // playing); a Seek posted while the feeder serves an earlier one is served after it.
-// Audio already queued (up to two chunks) still plays before a seek takes effect.
+// A seek drops what is queued: the ring restarts at the play cursor with audio from the new
+// position, so the output takes the new position next, within one of its own buffers and one
+// poll of the request (paused, it is what Play resumes with).
 //
 // End of stream: the last, partial chunk is padded with silence, and the feeder keeps
-// queuing silence until the play cursor has passed the last decoded frame; only then is the
-// outlet finished, the buffer stopped and released, and the feeder ended. A stream that
-// throws ends the same way at once, and GetError() tells why.
+// queuing silence; once the play cursor has passed the last decoded frame the outlet is
+// finished and the buffer stopped. The feeder goes on serving requests: a seek back plays
+// again (unless paused) and the outlet is no longer finished. A stream or buffer that throws
+// ends the feeder for good, finished, and GetError() tells why.
+//
+// Where the music is heard (GetHeardPosition): the feeder notes the stream frame of every
+// frame it queues and, once per poll, publishes the frame at the play cursor with the moment
+// the output takes it (Sound::Buffer::GetPlayTiming); the device's output latency is added.
+// Until the output has taken audio queued after the latest seek, there is no position.
 //
 // What is heard: the feeder keeps a mono copy of the ring as it writes it (the 16-bit samples
 // that reach the device, channels averaged) and, once per poll, publishes where the buffer's
 // play cursor is. ReadHeard hands the main thread the audio that ends at that cursor, so an
 // analyser follows what comes out of the buffer, not what the feeder has queued ahead of it:
-// queued audio, a seek's late effect and a pause are heard exactly as they play. The cursor is
-// as recent as the last poll (10 ms); a stopped buffer keeps it where it stopped, and so does
-// a finished outlet.
+// queued audio, a seek and a pause are heard exactly as they play. The cursor is as recent as
+// the last poll (10 ms); a stopped buffer keeps it where it stopped, and so does an outlet
+// whose feeder failed.
 
 #include "core/Managed.h"
 #include "core/Object.h"
@@ -62,7 +70,10 @@ public:
     // Pauses; the queued audio stays and Play resumes it.
     void Stop() override;
     void Seek(double seconds) override;
-    // True once the last decoded frame has been played (or the feeder failed).
+    // See the banner; as recent as the feeder's last poll, extrapolated by the caller.
+    bool GetHeardPosition(double& seconds, double& at) const override;
+    // True once the last decoded frame has been played (or the feeder failed); a seek served
+    // after that makes it false again.
     bool IsFinished() const;
     // The stream's duration, read once at construction; throws what the stream threw then.
     double GetDuration() const;
@@ -89,6 +100,7 @@ private:
     String durationError;
     bool hasDuration = false;
     int sampleRate = 0;
+    double outputLatency = 0.0;
 };
 
 }  // namespace Nimbrel::Utils::Audio

@@ -1,6 +1,11 @@
 #pragma once
 // Utils::Audio::Transport: what a clock that follows music asks of the player. The Outlet is
 // one; tests put a recording transport in its place.
+//
+// GetHeardPosition tells where the music is heard: `seconds` of it come out of the speakers
+// at `at` on the process clock, and it runs on in real time from there while it plays. A
+// player that cannot tell, or is paused, not started, past its end or has a seek not yet
+// heard, returns false and sets nothing.
 
 namespace Nimbrel::Utils::Audio {
 
@@ -11,6 +16,12 @@ public:
     // Pauses; Play resumes where it stopped.
     virtual void Stop() = 0;
     virtual void Seek(double seconds) = 0;
+    virtual bool GetHeardPosition(double& seconds, double& at) const
+    {
+        (void)seconds;
+        (void)at;
+        return false;
+    }
 };
 
 }  // namespace Nimbrel::Utils::Audio

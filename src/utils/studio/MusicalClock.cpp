@@ -3,11 +3,15 @@
 #include "core/Exception.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Nimbrel::Utils::Studio {
 
-MusicalClock::MusicalClock(ClockFunction clock) : clock(clock ? clock : &GetSeconds), clockStart(this->clock()) {}
+MusicalClock::MusicalClock(ClockFunction clock)
+    : clock(clock ? clock : &GetSeconds), clockStart(this->clock()), lastAdvance(clockStart)
+{
+}
 
 void MusicalClock::SetTempo(double bpm)
 {
@@ -20,7 +24,8 @@ void MusicalClock::SetTime(double seconds)
 {
     if (!(seconds > 0.0))
         seconds = 0.0;
-    clockStart = clock() - seconds;
+    lastAdvance = clock();
+    clockStart = lastAdvance - seconds;
     time = seconds;
     if (transport)
         transport->Seek(seconds);
@@ -36,15 +41,37 @@ void MusicalClock::Pause()
 void MusicalClock::Play()
 {
     paused = false;
-    SetTime(time);
+    lastAdvance = clock();
+    clockStart = lastAdvance - time;
     if (transport)
         transport->Play();
 }
 
 void MusicalClock::Advance()
 {
-    if (!paused)
-        time = clock() - clockStart;
+    const double now = clock();
+    const double step = now - lastAdvance;
+    lastAdvance = now;
+    if (paused)
+        return;
+    double heard = 0.0;
+    double at = 0.0;
+    if (transport && transport->GetHeardPosition(heard, at) && std::isfinite(heard) && std::isfinite(at) &&
+        step >= 0.0) {
+        const double ran = time + step;
+        const double behind = heard + (now - at) - ran;
+        double next;
+        if (behind > JumpSeconds) {
+            next = ran + behind;
+        } else {
+            const double pull = behind * std::min(1.0, step / FollowSeconds);
+            next = std::max(time, ran + std::clamp(pull, -MaxPull * step, MaxPull * step));
+        }
+        time = next;
+        clockStart = now - time;
+        return;
+    }
+    time = now - clockStart;
 }
 
 }  // namespace Nimbrel::Utils::Studio

@@ -2,12 +2,22 @@
 // Studio::MusicalClock: the presentation's time in seconds and in musical units at a tempo.
 //
 // A bar is 4 beats, a beat 4 ticks, a tick 4 qticks (16 qticks a beat); every conversion is in
-// 64-bit floating point. While playing, the time is the platform clock minus the clock reading
-// at time 0; while paused it stays where it was. SetTime jumps, and the transport (the music,
-// when one is set) follows through Seek, Play and Stop.
+// 64-bit floating point. While paused the time stays where it was. SetTime jumps, and the
+// transport (the music, when one is set) follows through Seek, Play and Stop; Play resumes
+// both where they were paused, without a seek.
 //
-// The platform clock can be replaced, so a test decides how much time has passed. Main thread
-// only.
+// While playing, the time follows the music whenever the transport tells where it is heard
+// (Transport::GetHeardPosition): each Advance runs the time on by the platform clock, then
+// pulls it toward the heard position by a share of the difference (the share of
+// FollowSeconds that has passed), at most MaxPull of the step either way, so the time never
+// runs backwards and a frame's step never differs from the clock's by more than half of it;
+// the music running ahead by more than JumpSeconds is jumped to. The heard position jitters
+// with the sound device's buffers; the pull averages that out. Without a heard position
+// (no music, not started, a seek not yet heard, past the end) the time runs on the platform
+// clock from where it is.
+//
+// The platform clock can be replaced, so a test decides how much time has passed; the
+// transport's positions are on the same clock. Main thread only.
 
 #include "utils/audio/Transport.h"
 
@@ -16,6 +26,10 @@ namespace Nimbrel::Utils::Studio {
 class MusicalClock {
 public:
     using ClockFunction = double (*)();
+
+    static constexpr double FollowSeconds = 0.05;
+    static constexpr double MaxPull = 0.5;
+    static constexpr double JumpSeconds = 0.25;
 
     // Reads GetSeconds() unless a clock is given; time 0, playing, 140 beats per minute.
     explicit MusicalClock(ClockFunction clock = nullptr);
@@ -36,10 +50,10 @@ public:
     void SetTimeQticks(double qticks) { SetTime(QticksToSeconds(qticks)); }
     // Freezes the time and stops the transport.
     void Pause();
-    // Continues from the frozen time: seeks the transport there, then plays it.
+    // Continues from the frozen time and plays the transport, which resumes where it paused.
     void Play();
     bool IsPaused() const { return paused; }
-    // Takes the time from the clock unless paused; once per frame.
+    // Takes the time from the clock, or the music, unless paused; once per frame.
     void Advance();
     // Seconds on the clock this one reads.
     double Now() const { return clock(); }
@@ -58,6 +72,7 @@ private:
     Audio::Transport* transport = nullptr;
     double time = 0.0;
     double clockStart;
+    double lastAdvance;  // the clock's reading at the last Advance, SetTime or Play
     double tempo = 140.0;
     bool paused = false;
 };

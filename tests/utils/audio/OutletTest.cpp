@@ -368,19 +368,15 @@ TEST(Outlet, WhatIsHeardIsWhatTheDevicePlayedUpToItsCursor)
     ASSERT_TRUE(listening.Published());
     EXPECT_EQ(listening.Heard(3000), listening.LastPlayed(3000));
 
-    // A seek while paused: the audio queued before it is heard first, then the target.
+    // A seek while paused drops what was queued: Play resumes at the target.
     outlet->Seek(0.1);
     outlet->Play();
     ASSERT_TRUE(listening.RenderUntil(true));
-    bool jumped = false;
+    EXPECT_NEAR(listening.played.back(), Testing::RampBase + 4410, 1) << "Play did not resume at the target";
     for (int step = 0; step < 12; ++step) {
         ASSERT_TRUE(listening.Render(997));
         ASSERT_EQ(listening.Heard(3000), listening.LastPlayed(3000)) << "after " << listening.played.size() << " frames";
-        const std::vector<long> last = listening.LastPlayed(997);
-        for (size_t i = 1; i < last.size(); ++i)
-            jumped = jumped || (last[i - 1] - last[i] > 100 && std::abs(last[i] - Testing::RampBase - 4410) <= 1);
     }
-    EXPECT_TRUE(jumped) << "the seek target was never heard";
 
     // More than the ring keeps: the oldest part is silence, the rest what was played.
     const int kept = ringFrames - 2 * 2048;
@@ -394,6 +390,103 @@ TEST(Outlet, WhatIsHeardIsWhatTheDevicePlayedUpToItsCursor)
     float one = 0.0f;
     EXPECT_THROW_MESSAGE(outlet->ReadHeard(&one, -1), "Audio::Outlet::ReadHeard: -1 frames can not be read");
     outlet->ReadHeard(nullptr, 0);
+}
+
+TEST(Outlet, ASeekWhilePlayingDropsTheQueuedAudioAndTheTargetComesNext)
+{
+    // The device takes one frame a millisecond while the feeder serves the seek; audio queued
+    // before it (one to two chunks of 4096 frames) would come first if it were not dropped.
+    ManualSoundDevice device;
+    const int frames = 30000;
+    Managed<Audio::Clip> clip(Testing::CreateRampClip(frames));
+    Managed<Audio::ClipAudioStream> stream(clip->CreateStream());
+    Managed<Audio::Outlet> outlet(new Audio::Outlet(stream.Get(), &device, 4096));
+    outlet->Play();
+    ASSERT_TRUE(WaitFor([&] { return !Silent(device.Render(1)); }));
+    device.Render(3000);
+
+    outlet->Seek(0.5);  // frame 22050
+    std::vector<int> after;
+    ASSERT_TRUE(WaitFor([&] {
+        after.push_back(Frames(device.Render(1))[0]);
+        return after.back() >= 22050;
+    }));
+    EXPECT_LT(after.size(), 1000u) << "the queued audio played before the seek";
+    const int first = after.back();
+    EXPECT_LE(first, 22050 + 8) << "the target's first frames were skipped";
+    bool finishedEarly = false;
+    std::vector<int> rest = PlayOut(device, *outlet, frames - 1, finishedEarly);
+    rest.insert(rest.begin(), first);
+    ExpectRun(rest, 0, first, frames - 1);
+}
+
+TEST(Outlet, AfterTheEndASeekBackPlaysAgain)
+{
+    ManualSoundDevice device;
+    Managed<Audio::Clip> clip(Testing::CreateRampClip(6000));
+    Managed<Audio::ClipAudioStream> stream(clip->CreateStream());
+    Managed<Audio::Outlet> outlet(new Audio::Outlet(stream.Get(), &device, 2048));
+    outlet->Play();
+    bool finishedEarly = false;
+    ExpectRun(PlayOut(device, *outlet, 5999, finishedEarly), 0, 0, 5999);
+    ASSERT_TRUE(outlet->IsFinished());
+    EXPECT_FALSE(finishedEarly);
+    EXPECT_TRUE(Silent(device.Render(5000))) << "the end is followed by silence";
+
+    // The seek back plays without a new Play, and the end comes once more.
+    outlet->Seek(0.05);  // frame 2205
+    ASSERT_TRUE(WaitFor([&] { return !outlet->IsFinished(); }));
+    std::vector<int> again = PlayOut(device, *outlet, 5999, finishedEarly);
+    EXPECT_TRUE(outlet->IsFinished());
+    EXPECT_FALSE(finishedEarly);
+    const size_t end = ExpectRun(again, 0, 2205, 5999);
+    for (size_t i = end; i < again.size(); ++i)
+        ASSERT_EQ(again[i], -1) << "output frame " << i << " after the end is not silent";
+    EXPECT_EQ(outlet->GetError(), "");
+}
+
+TEST(Outlet, TheHeardPositionIsTheStreamFrameTheOutputTookAndWhen)
+{
+    // The manual device has no output latency; the mixer stamps each pass with the clock.
+    ManualSoundDevice device;
+    Managed<Audio::Clip> clip(Testing::CreateRampClip(30000));
+    Managed<Audio::ClipAudioStream> stream(clip->CreateStream());
+    Managed<Audio::Outlet> outlet(new Audio::Outlet(stream.Get(), &device, 2048));
+    double seconds = -1.0, at = -1.0;
+    ASSERT_TRUE(WaitFor([&] { return device.created == 1; }));
+    Sleep(30);
+    EXPECT_FALSE(outlet->GetHeardPosition(seconds, at)) << "nothing is heard before Play";
+
+    outlet->Play();
+    ASSERT_TRUE(WaitFor([&] { return !Silent(device.Render(1)); }));
+    // Renders `frames`, then waits for the feeder to publish the cursor after them.
+    auto heardAfter = [&](int frames, double& before, double& after) {
+        before = GetSeconds();
+        device.Render(frames);
+        after = GetSeconds();
+        return WaitFor([&] {
+            double s, a;
+            return outlet->GetHeardPosition(s, a) && a >= before;
+        });
+    };
+    double before = 0.0, after = 0.0;
+    ASSERT_TRUE(heardAfter(999, before, after));
+    ASSERT_TRUE(outlet->GetHeardPosition(seconds, at));
+    EXPECT_DOUBLE_EQ(seconds, 1000 / 44100.0);
+    EXPECT_GE(at, before + 999 / 44100.0);
+    EXPECT_LE(at, after + 999 / 44100.0);
+
+    // A seek: no position until the output has taken audio from the target.
+    outlet->Seek(0.5);
+    EXPECT_FALSE(outlet->GetHeardPosition(seconds, at)) << "the position before the seek was kept";
+    Sleep(30);  // the feeder serves the seek; the output takes nothing meanwhile
+    EXPECT_FALSE(outlet->GetHeardPosition(seconds, at)) << "a position before the target was heard";
+    ASSERT_TRUE(heardAfter(500, before, after));
+    ASSERT_TRUE(outlet->GetHeardPosition(seconds, at));
+    EXPECT_DOUBLE_EQ(seconds, (22050 + 500) / 44100.0);
+
+    outlet->Stop();
+    EXPECT_TRUE(WaitFor([&] { return !outlet->GetHeardPosition(seconds, at); })) << "paused music has no position";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -488,6 +581,40 @@ TEST(Outlet, OnTheDiskDriverARampComesOutInOrderAndCompleteThenSilence)
     EXPECT_GT(silence, 1000u);
 }
 
+TEST(Outlet, OnTheDiskDriverASeekWhilePlayingIsHeardWithinADeviceBuffer)
+{
+    // Chunks of 8192 frames: one to two of them (0.19 to 0.37 s) are queued when the seek
+    // comes, and all of them would be heard first if the seek did not drop them.
+    Testing::DiskAudio disk;
+    const int frames = 30000;
+    const int chunk = 8192;
+    Managed<Audio::Clip> clip(Testing::CreateRampClip(frames));
+    size_t recordedAtSeek = 0;
+    {
+        Managed<Sound::SDLSoundDevice> device(new Sound::SDLSoundDevice(nullptr));
+        ASSERT_EQ(Testing::CurrentAudioDriver(), "disk");
+        Managed<Audio::ClipAudioStream> stream(clip->CreateStream());
+        Managed<Audio::Outlet> outlet(new Audio::Outlet(stream.Get(), device.Get(), chunk));
+        outlet->Play();
+        ASSERT_TRUE(WaitFor([&] { return LastRampFrame(Frames(disk.ReadOutput())) >= 2000; }));
+        // What the file holds now was taken before the seek was asked for.
+        recordedAtSeek = disk.ReadOutput().size() / 2;
+        outlet->Seek(0.6);  // frame 26460
+        ASSERT_TRUE(WaitFor([&] { return outlet->IsFinished(); }));
+    }
+    std::vector<int> output = Frames(disk.ReadOutput());
+    size_t jump = recordedAtSeek;
+    while (jump < output.size() && output[jump] < 26000)
+        ++jump;
+    ASSERT_LT(jump, output.size()) << "the seek target was never heard";
+    // One poll of the feeder, one device buffer of 1024 frames, and time for a loaded machine.
+    EXPECT_LT(jump - recordedAtSeek, 4096u) << "audio queued before the seek was heard after it";
+    EXPECT_LE(output[jump], 26460 + 1024) << "more than a device buffer of the target was skipped";
+    const size_t end = ExpectRun(output, jump, output[jump], frames - 1);
+    for (size_t i = end; i < output.size(); ++i)
+        ASSERT_EQ(output[i], -1) << "output frame " << i << " after the end is not silent";
+}
+
 TEST(Outlet, OnTheDiskDriverStopFreezesAndSeekResumesAtTheRightFrame)
 {
     Testing::DiskAudio disk;
@@ -541,8 +668,7 @@ TEST(Outlet, OnTheDiskDriverStopFreezesAndSeekResumesAtTheRightFrame)
     ASSERT_LT(at, output.size()) << "the seek never took effect";
     const int stoppedAt = previous;
     EXPECT_GE(playedBeforeSeek, 4000);
-    EXPECT_GE(stoppedAt, playedBeforeSeek);
-    EXPECT_LE(stoppedAt, playedBeforeSeek + 2 * chunk) << "more than the queued audio played after the seek";
+    EXPECT_EQ(stoppedAt, playedBeforeSeek) << "audio queued before the seek played after it";
     size_t end = ExpectRun(output, at, 2205, frames - 1);
     for (size_t i = end; i < output.size(); ++i)
         ASSERT_EQ(output[i], -1) << "output frame " << i << " after the end is not silent";

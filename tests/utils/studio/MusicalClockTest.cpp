@@ -102,7 +102,7 @@ TEST_F(MusicalClockTest, PauseFreezesTimeAndPlayResumesFromThere)
 
     clock.Play();
     EXPECT_FALSE(clock.IsPaused());
-    EXPECT_EQ(music.calls, Calls({"Seek 10", "Stop", "Seek 10", "Play"})) << "resume seeks, then plays";
+    EXPECT_EQ(music.calls, Calls({"Seek 10", "Stop", "Play"})) << "resume plays on without a seek";
     StudioTestSeconds() += 1.0;
     clock.Advance();
     EXPECT_DOUBLE_EQ(clock.GetTime(), 11.0);
@@ -118,6 +118,98 @@ TEST_F(MusicalClockTest, WithoutATransportTheClockStillRuns)
     clock.Advance();
     EXPECT_DOUBLE_EQ(clock.GetTime(), 3.0);
     EXPECT_TRUE(music.calls.empty());
+}
+
+// Music heard at `rate` seconds per clock second from `heard` at clock reading `since`, told
+// with an error that alternates by `jitter` as a sound device's passes make it.
+class HeardMusic : public RecordingTransport {
+public:
+    bool GetHeardPosition(double& seconds, double& at) const override
+    {
+        if (!known)
+            return false;
+        at = StudioTestSeconds() - 0.004;  // as of a pass a little earlier
+        seconds = heard + (at - since) * rate + (++asked % 2 ? jitter : -jitter);
+        return true;
+    }
+    bool known = true;
+    double heard = 0.0;
+    double since = 0.0;
+    double rate = 1.0;
+    double jitter = 0.0;
+    mutable int asked = 0;
+};
+
+class MusicalClockFollowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StudioTestSeconds() = 100.0;
+        clock.SetTransport(&music);
+    }
+    // Advances frame by frame at 60 Hz for `seconds`; checks that each step runs forward by
+    // the frame time within `share` of it, and returns how far the clock is from the music.
+    double Run(double seconds, double share)
+    {
+        const double frame = 1.0 / 60.0;
+        for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
+            const double before = clock.GetTime();
+            StudioTestSeconds() += frame;
+            clock.Advance();
+            const double step = clock.GetTime() - before;
+            if (std::abs(step - frame) > frame * share + 1e-12) {
+                ADD_FAILURE() << "frame " << i << " stepped " << step << " s";
+                break;
+            }
+        }
+        return clock.GetTime() - (music.heard + (StudioTestSeconds() - music.since) * music.rate);
+    }
+    MusicalClock clock{&StudioTestClock};
+    HeardMusic music;
+};
+
+TEST_F(MusicalClockFollowTest, AClockOffTheMusicCatchesUpWithinAFewFramesWithoutRunningBackwards)
+{
+    // The music is heard a little later than the seek that set the clock (or earlier).
+    for (double late : {0.035, 0.010, -0.020}) {
+        SCOPED_TRACE(testing::Message() << "music late by " << late);
+        clock.SetTime(20.0);
+        music.heard = 20.0 - late;
+        music.since = StudioTestSeconds();
+        EXPECT_LT(std::abs(Run(0.1, MusicalClock::MaxPull)), 1.0 / 60.0) << "still a frame off after 100 ms";
+        EXPECT_LT(std::abs(Run(0.3, MusicalClock::MaxPull)), 0.001);
+    }
+}
+
+TEST_F(MusicalClockFollowTest, JitterIsSmoothedAndDriftFollowedOverFiveMinutes)
+{
+    clock.SetTime(0.0);
+    music.since = StudioTestSeconds();
+    music.rate = 1.0005;  // a sound card's clock 0.05 % fast
+    music.jitter = 0.004;
+    EXPECT_LT(std::abs(Run(300.0, 0.2)), 0.003);
+}
+
+TEST_F(MusicalClockFollowTest, MusicFarAheadIsJumpedToAndWithoutPositionTheClockRunsOn)
+{
+    clock.SetTime(5.0);
+    music.heard = 6.0;
+    music.since = StudioTestSeconds();
+    StudioTestSeconds() += 0.02;
+    clock.Advance();
+    EXPECT_NEAR(clock.GetTime(), 6.02, 1e-9);
+
+    music.known = false;
+    StudioTestSeconds() += 0.5;
+    clock.Advance();
+    EXPECT_NEAR(clock.GetTime(), 6.52, 1e-9);
+
+    // Paused, the music's position does not move the clock.
+    music.known = true;
+    clock.Pause();
+    StudioTestSeconds() += 1.0;
+    clock.Advance();
+    EXPECT_NEAR(clock.GetTime(), 6.52, 1e-9);
 }
 
 }  // namespace musical_clock_test

@@ -41,7 +41,7 @@ TEST_F(RootTest, SpaceTogglesPlayAndResumingSeeksThenPlays)
     Key(Input::KeySpace, 0);
     ASSERT_TRUE(app->Update());
     EXPECT_FALSE(root->IsPaused());
-    EXPECT_EQ(music.calls, Calls({"Seek 10", "Stop", "Seek 10", "Play"}));
+    EXPECT_EQ(music.calls, Calls({"Seek 10", "Stop", "Play"})) << "the music resumes where it paused";
     StudioTestSeconds() += 2.0;
     root->Frame();
     EXPECT_DOUBLE_EQ(root->GetTime(), 12.0);
