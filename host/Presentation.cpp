@@ -25,7 +25,8 @@ const SceneEntry Presentation::sceneTable[SceneCount] = {
 Presentation::Presentation(Utils::Application& application)
     : application(application),
       music(application.GetResourceProxy(), "data/music.ogg"),
-      floorGlow("floor.glow")
+      floorGlow("floor.glow"),
+      beat("audio.beat")
 {
     Utils::ResourceProxy* proxy = application.GetResourceProxy();
     for (int i = 0; i < SceneCount; ++i)
@@ -83,7 +84,7 @@ void Presentation::Draw(float t)
         state->programs.Pop();
         state->effects.Pop();
     }
-    const float glow = floorGlow.GetValue();
+    const float glow = floorGlow.GetValue() + 0.5f * beat.GetValue();
     floorPixels->GetParameter(glowName)->SetFloat(1, &glow);
     state->effects.Push(floorEffect.Get());
     state->programs.Push(floorPixels);

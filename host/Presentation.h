@@ -12,7 +12,9 @@
 // Draw(t): the camera circles the origin, the floor is drawn with its animated program, and
 // from t = 16 s on scene (t / 8 - 2) grows in and shrinks away with the wipe, each for eight
 // seconds. The floor program's "Glow" is the probe "floor.glow", which the Studio's sync data
-// drives, read as the frame is drawn.
+// drives, plus half the probe "audio.beat", so the floor flashes on the beats heard (the
+// music analyser writes it; without one, as in a capture, it stays 0), read as the frame is
+// drawn.
 
 #include "CircleWipe.h"
 #include "TestEffect.h"
@@ -76,6 +78,7 @@ private:
     Nimbrel::Managed<CircleWipe> wipe{new CircleWipe()};
     int previousScene = -1;
     Nimbrel::Utils::ProbeValue<float> floorGlow;
+    Nimbrel::Utils::ProbeValue<float> beat;
     const Nimbrel::String glowName{"Glow"};
 };
 

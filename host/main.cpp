@@ -1,6 +1,7 @@
 // The demo host: configures and starts the Application, builds the Studio over it, loads the
 // content of "data/", plays the music and draws one frame of the presentation per pass, timed
-// by the Studio's clock, which the music follows. Any failure ends the presentation with its
+// by the Studio's clock, which follows the music as it is heard; frames are shown on the
+// display's refresh, and the music analyser's probes (audio.*) are updated every pass. Any failure ends the presentation with its
 // message and exit status 1; a wrong command line prints the usage and exits with 2.
 //
 // In capture mode the Studio's clock reads a time the host steps by one frame per pass, so
@@ -23,12 +24,14 @@
 #include "utils/ProbeValue.h"
 #include "utils/Resource.h"
 #include "utils/ResourceProxy.h"
+#include "utils/audio/Analyser.h"
 #include "utils/audio/Outlet.h"
 #include "utils/gui/Widget.h"
 #include "utils/studio/Root.h"
 #include "utils/studio/SyncData.h"
 #include "utils/typography/FontFace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -138,6 +141,9 @@ void Configure(Utils::Application& application, Graphics::Device::Factory* backe
     application.SetMultiSamples(4);
     application.SetResolution(1024, 768);
     application.SetFullscreen(!line.windowed && !line.capture);
+    // Frames shown on the display's refresh, at an even pace against the music; a capture
+    // draws as fast as it can.
+    application.SetVSync(!line.capture);
     application.SetExitOnEscape(true);
     application.SetInputProcessing(true);
     application.SetNativeBorder(line.windowed || line.capture);
@@ -182,12 +188,19 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
         std::optional<CaptureRun> capture;
         if (line.capture)
             capture.emplace(line, presentation.GetMusic(), application->GetGraphicsDevice());
-        if (outlet)
-            outlet->Play();
+        // The music's probes for sync tracks and programs, from what the outlet plays.
+        Managed<Utils::Audio::Analyser> analyser;
+        if (outlet) {
+            analyser.Set(new Utils::Audio::Analyser(outlet.get(), application->GetProbeProxy()));
+            analyser->SetTempo(root->GetTempo());
+        }
 
         Utils::ProbeValue<int> sceneNumber("scene_no");
         sceneNumber = -2;
+        // The start time is sought before the music starts, so the first thing heard is it.
         root->SetTime(line.from);
+        if (outlet)
+            outlet->Play();
         // The first frame reads the values of its own time too.
         root->GetSyncData()->Evaluate(root->GetTimeQticks());
 
@@ -202,12 +215,17 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
             if (capture)
                 capture->StepClock();
             root->Frame();
+            // After the Studio's Frame, which resets every probe: read by the next frame.
+            if (analyser)
+                analyser->Update(std::clamp(application->GetFrameTime(), 0.0, 10.0));
             if (capture && capture->WriteFrame(out))
                 break;
         }
         if (capture)
             capture->ThrowUnlessComplete();
-        // The outlet goes first, waiting for its feeder; then the content, then the Studio.
+        // The outlet goes first (after the analyser that reads it), waiting for its feeder;
+        // then the content, then the Studio.
+        analyser.Set(nullptr);
         outlet.reset();
     } catch (const Exception& e) {
         // Once, on a line of its own: the Application's report would repeat it on the same line.

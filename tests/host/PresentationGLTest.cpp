@@ -3,6 +3,8 @@
 #include "GLFrameReader.h"
 #include "Presentation.h"
 
+#include "utils/ProbeValue.h"
+
 #include "support/SDLApplicationTest.h"
 #include "support/SDLVideo.h"
 #include "support/TempFolder.h"
@@ -47,6 +49,29 @@ TEST_F(PresentationGLTest, AFloorProgramEditedWhilePlayingIsDrawnFromTheNextPoll
     std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
 
     EXPECT_TRUE(Testing::WaitFor([&] { return centre() == 0x00FF00u; })) << std::hex << centre();
+}
+
+TEST_F(PresentationGLTest, TheFloorFlashesOnTheBeatHeard)
+{
+    app->SetFileSystemRoot(NIMBREL_DEMO_DATA "/../");
+    StartApplication("presentation", 320, 240);
+    if (HasFatalFailure())
+        return;
+    host::Presentation presentation(*app);
+    host::GLFrameReader reader(app->GetGraphicsDevice());
+    Utils::ProbeValue<float> beat("audio.beat");
+    auto brightness = [&](float value) {
+        beat = value;
+        presentation.Draw(1.0f);
+        const uint8_t* pixels = reader.Read();
+        uint64_t sum = 0;
+        for (size_t i = 0; i < static_cast<size_t>(320) * 240 * 3; ++i)
+            sum += pixels[i];
+        return sum;
+    };
+    const uint64_t still = brightness(0.0f);
+    EXPECT_GT(brightness(1.0f), still + still / 20) << "the beat does not light the floor";
+    EXPECT_EQ(brightness(0.0f), still) << "without a beat the floor is drawn as before";
 }
 
 }  // namespace presentation_gl_test

@@ -1,6 +1,6 @@
 #pragma once
-// The factory of the OpenGL backend: an SDLGLDevice for the window. Of the flags only bit 0
-// (full screen) is used.
+// The factory of the OpenGL backend: an SDLGLDevice for the window. Of the flags bit 0 (full
+// screen) and bit 1 (vertical sync) are used.
 
 #include "graphics/Device.h"
 

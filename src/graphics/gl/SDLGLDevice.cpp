@@ -19,7 +19,7 @@ void SetAttribute(SDL_GLattr attribute, int value)
 
 }  // namespace SDLGLDeviceDetail
 
-SDLGLDevice::SDLGLDevice(Window* engineWindow, DepthStencilFormat format, int samples, bool fullScreen)
+SDLGLDevice::SDLGLDevice(Window* engineWindow, DepthStencilFormat format, int samples, bool fullScreen, bool vsync)
 {
     window = dynamic_cast<SDLWindow*>(engineWindow);
     if (!window)
@@ -43,6 +43,8 @@ SDLGLDevice::SDLGLDevice(Window* engineWindow, DepthStencilFormat format, int sa
         CreateContext(samples, depthBits, stencilBits, fullScreen);
         // The new context is current in SDL; record it as this device's.
         MakeCurrent();
+        // The interval belongs to the current context (and drawable).
+        swapInterval = ChooseSwapInterval(vsync, &SDL_GL_SetSwapInterval);
         LoadFunctions(SDL_GL_GetProcAddress);
         int width = 0;
         int height = 0;
@@ -58,6 +60,17 @@ SDLGLDevice::SDLGLDevice(Window* engineWindow, DepthStencilFormat format, int sa
             window->Unrealize();
         throw;
     }
+}
+
+int SDLGLDevice::ChooseSwapInterval(bool vsync, int (*set)(int))
+{
+    if (vsync) {
+        for (int interval : {-1, 1})
+            if (set(interval) == 0)
+                return interval;
+    }
+    set(0);
+    return 0;
 }
 
 void SDLGLDevice::CreateContext(int samples, int depthBits, int stencilBits, bool fullScreen)

@@ -6,6 +6,11 @@
 // made), creates the context and makes it current. Present pumps SDL's events through the
 // window procedure and swaps the buffers.
 //
+// Vertical sync: with it, buffers swap on the display's refresh, adaptively (a late frame
+// swaps at once instead of waiting a whole refresh) where the driver offers that, else on
+// every refresh; without it they swap at once. A driver that cannot sync swaps at once,
+// and GetSwapInterval tells what was had: -1 adaptive, 1 on each refresh, 0 none.
+//
 // The back buffer has the size of the GL drawable as the window system gives it, which in
 // full screen or on a high-density display is not the size the window asked for; Present
 // follows the drawable when it changes.
@@ -26,10 +31,15 @@ public:
     // Throws "Depth buffer format not supported" for formats 2 and 3, "DepthStencilFromat not
     // recognized" for any other unknown format, and an Exception carrying SDL's message when the
     // window, its visual or the context cannot be made.
-    SDLGLDevice(Window* window, DepthStencilFormat format, int samples, bool fullScreen);
+    SDLGLDevice(Window* window, DepthStencilFormat format, int samples, bool fullScreen, bool vsync = false);
     ~SDLGLDevice() override;
 
     bool Present() override;
+    int GetSwapInterval() const { return swapInterval; }
+
+    // Asks `set` (SDL_GL_SetSwapInterval: 0 on success) for adaptive sync, then for sync on
+    // each refresh, or for none; returns the interval had.
+    static int ChooseSwapInterval(bool vsync, int (*set)(int));
 
 protected:
     void ActivateContext() override;
@@ -44,6 +54,7 @@ private:
     intptr_t windowHandle = 0;
     void* context = nullptr;
     bool videoStarted = false;
+    int swapInterval = 0;
 };
 
 }  // namespace Nimbrel::Graphics

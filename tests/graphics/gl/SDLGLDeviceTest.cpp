@@ -13,6 +13,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace sdl_gl_device_test {
 
 using namespace Nimbrel;
@@ -27,9 +30,10 @@ protected:
     {
         return Managed<Window>(Window::Create(width, height, "SDLGLDeviceTest", true));
     }
-    Managed<Device> MakeDevice(Window* window, int format = 1, int samples = 0)
+    Managed<Device> MakeDevice(Window* window, int format = 1, int samples = 0, int flags = 0)
     {
-        return Managed<Device>(factory.CreateDevice(window, static_cast<Graphics::DepthStencilFormat>(format), samples, 0));
+        return Managed<Device>(
+            factory.CreateDevice(window, static_cast<Graphics::DepthStencilFormat>(format), samples, flags));
     }
 
     GL2CGDeviceFactory factory;
@@ -43,6 +47,51 @@ TEST_F(SDLGLDeviceTest, UnsupportedDepthFormatsAreRefusedBeforeAnyWindowExists)
     EXPECT_THROW_MESSAGE(MakeDevice(window.Get(), 4), "DepthStencilFromat not recognized");
     EXPECT_THROW_MESSAGE(MakeDevice(window.Get(), -1), "DepthStencilFromat not recognized");
     EXPECT_EQ(window->GetHandle(), 0);
+}
+
+TEST_F(SDLGLDeviceTest, VerticalSyncSetsTheSwapIntervalTheFlagAsksFor)
+{
+    for (int flags : {int(Graphics::DeviceFlagVSync), 0, Graphics::DeviceFlagVSync | 0x100}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags);
+        Managed<Window> window = MakeWindow();
+        Managed<Device> device = MakeDevice(window.Get(), 1, 0, flags);
+        auto* gl = dynamic_cast<Graphics::SDLGLDevice*>(device.Get());
+        ASSERT_NE(gl, nullptr);
+        // Xvfb's GLX has no swap control, so every device here swaps at once.
+        EXPECT_EQ(gl->GetSwapInterval(), SDL_GL_GetSwapInterval()) << "what the device says is what SDL has";
+        EXPECT_TRUE(device->Present());
+    }
+}
+
+// What a driver accepts, and what it was asked, in order.
+std::vector<int> swapAccepted;
+std::vector<int> swapAsked;
+int FakeSetSwapInterval(int interval)
+{
+    swapAsked.push_back(interval);
+    return std::find(swapAccepted.begin(), swapAccepted.end(), interval) != swapAccepted.end() ? 0 : -1;
+}
+
+TEST(SDLGLDeviceSwapInterval, AdaptiveSyncWhereTheDriverHasItElseEachRefreshElseNone)
+{
+    struct Case {
+        bool vsync;
+        std::vector<int> accepted;
+        int had;
+        std::vector<int> asked;
+    };
+    const Case cases[] = {
+        {true, {-1, 0, 1}, -1, {-1}},
+        {true, {0, 1}, 1, {-1, 1}},
+        {true, {0}, 0, {-1, 1, 0}},
+        {false, {-1, 0, 1}, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        swapAccepted = c.accepted;
+        swapAsked.clear();
+        EXPECT_EQ(Graphics::SDLGLDevice::ChooseSwapInterval(c.vsync, &FakeSetSwapInterval), c.had);
+        EXPECT_EQ(swapAsked, c.asked);
+    }
 }
 
 TEST_F(SDLGLDeviceTest, ContextHasTheRequestedDepthAndStencil)
