@@ -44,7 +44,7 @@ SDLSoundDevice::SDLSoundDevice(Window*, Output output)
     wanted.channels = 2;
     wanted.samples = CallbackFrames;
     wanted.callback = &SDLSoundDevice::MixCallback;
-    wanted.userdata = mixer.get();
+    wanted.userdata = this;
     SDL_AudioSpec obtained{};
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
@@ -74,10 +74,22 @@ Buffer* SDLSoundDevice::CreateBuffer(int size, int channels, int bitsPerSample, 
     return new SDLSoundBuffer(mixer, size, channels, bitsPerSample, sampleRate);
 }
 
-void SDLSoundDevice::MixCallback(void* mixer, uint8_t* stream, int length)
+void SDLSoundDevice::SetTap(Tap newTap, void* context)
 {
+    SDL_LockAudioDevice(device);
+    tap = newTap;
+    tapContext = context;
+    SDL_UnlockAudioDevice(device);
+}
+
+void SDLSoundDevice::MixCallback(void* userdata, uint8_t* stream, int length)
+{
+    auto* self = static_cast<SDLSoundDevice*>(userdata);
     const int frames = length / static_cast<int>(2 * sizeof(float));
-    static_cast<Mixer*>(mixer)->Render(reinterpret_cast<float*>(stream), frames);
+    auto* output = reinterpret_cast<float*>(stream);
+    self->mixer->Render(output, frames);
+    if (self->tap)
+        self->tap(self->tapContext, output, frames);
 }
 
 }  // namespace Nimbrel::Sound

@@ -35,6 +35,10 @@ public:
     Buffer* CreateBuffer(int size, int channels, int bitsPerSample, int sampleRate) override;
 
     int GetOutputRate() const { return outputRate; }
+    // Called on SDL's audio thread after each pass with the stereo frames the output takes,
+    // for tools that measure what is played; it must not block or allocate. Null for none.
+    using Tap = void (*)(void* context, const float* stereo, int frames);
+    void SetTap(Tap tap, void* context);
     // One callback's buffer on an output that plays sound: SDL hands the mix on while the
     // buffer before it is still playing. None on SDL's disk and dummy drivers, which take
     // each buffer the moment it is mixed.
@@ -44,12 +48,14 @@ public:
     int64_t GetUnderrunCount() { return mixer->GetUnderrunCount(); }
 
 private:
-    static void MixCallback(void* mixer, uint8_t* stream, int length);
+    static void MixCallback(void* device, uint8_t* stream, int length);
 
     std::shared_ptr<Mixer> mixer;
     uint32_t device = 0;
     int outputRate = 0;
     double outputLatency = 0.0;
+    Tap tap = nullptr;
+    void* tapContext = nullptr;
 };
 
 }  // namespace Nimbrel::Sound
