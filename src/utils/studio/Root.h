@@ -70,7 +70,8 @@ public:
 
     void SetTempo(double bpm) { clock.SetTempo(bpm); }
     double GetTempo() const { return clock.GetTempo(); }
-    // Borrowed: the music the clock seeks, plays and stops; null for none.
+    // Borrowed: the music the clock seeks, plays and stops, and follows while it is heard
+    // (see MusicalClock.h); null for none.
     void SetTimeSource(Audio::Transport* source) { clock.SetTransport(source); }
     void SetDataFolder(const FolderResource& folder) { dataFolder = folder; }
     const FolderResource& GetDataFolder() const { return dataFolder; }
