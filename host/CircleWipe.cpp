@@ -5,6 +5,8 @@
 #include "graphics/Program.h"
 #include "math/Matrix4.h"
 #include "utils/Drawable.h"
+#include "utils/ScopedPass.h"
+#include "utils/ScopedPush.h"
 #include "utils/State.h"
 
 #include <algorithm>
@@ -30,14 +32,14 @@ void CircleWipe::RenderDrawable(Utils::Target& target, Utils::State& state)
 
     Math::Matrix4 world = state.worlds.Top();
     world.Scale(a, a, 1.0f);
-    state.worlds.Push(world);
-    state.Begin();
-    state.programs.Top()->GetParameter(timeName)->SetFloat(1, &time);
-    static_cast<Utils::Drawable&>(target).Draw();
-    state.End();
+    {
+        Utils::ScopedPush<Math::Matrix4> scaled(state.worlds, world);
+        Utils::ScopedPass pass(state);
+        state.programs.Top()->GetParameter(timeName)->SetFloat(1, &time);
+        static_cast<Utils::Drawable&>(target).Draw();
+    }
     if (counter < kOffsetCount)
         ++counter;
-    state.worlds.Pop();
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include "graphics/Parameter.h"
 #include "graphics/Program.h"
 #include "utils/Drawable.h"
+#include "utils/ScopedPass.h"
 #include "utils/State.h"
 
 namespace host {
@@ -12,10 +13,9 @@ using namespace Nimbrel;
 
 void TestEffect::RenderDrawable(Utils::Target& target, Utils::State& state)
 {
-    state.Begin();
+    Utils::ScopedPass pass(state);
     state.programs.Top()->GetParameter(timeName)->SetFloat(1, &time);
     static_cast<Utils::Drawable&>(target).Draw();
-    state.End();
 }
 
 }  // namespace host

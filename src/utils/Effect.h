@@ -4,7 +4,8 @@
 //
 // A typical RenderDrawable pushes the effect's program on the state's `programs`, calls Begin,
 // sets the effect's own parameters on that program, calls the target's Draw (the target is a
-// Drawable whenever its type says so), calls End and pops the program.
+// Drawable whenever its type says so), calls End and pops the program: with a ScopedPush and a
+// ScopedPass, so that a draw that throws leaves the State as it found it.
 
 #include "core/Object.h"
 #include "utils/Target.h"

@@ -8,7 +8,7 @@
 
 #include "core/Stack.h"
 
-namespace Nimbrel::Utils::SceneGraph {
+namespace Nimbrel::Utils {
 
 template <class T>
 class ScopedPush {
@@ -30,4 +30,4 @@ private:
     int depth;
 };
 
-}  // namespace Nimbrel::Utils::SceneGraph
+}  // namespace Nimbrel::Utils

@@ -7,7 +7,8 @@
 // without knowing each other. Begin turns the tops of the stacks into device state and into
 // the program's automatic parameters (ParameterSet); End releases what Begin obtained and
 // returns the device to the back buffer when a framebuffer was bound. Changing a stack between
-// Begin and End has no effect until the next Begin.
+// Begin and End has no effect until the next Begin. A pass that may throw is best a
+// ScopedPass, which calls End however its scope is left.
 //
 // Stacks hold values; pointer stacks hold no counted references, so whoever pushes an object
 // keeps it alive until it pops it. The stacks Begin does not read carry context for scene

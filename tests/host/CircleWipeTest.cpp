@@ -3,6 +3,8 @@
 #include "CircleWipe.h"
 #include "TestEffect.h"
 
+#include "core/Exception.h"
+#include "support/Expect.h"
 #include "support/FakeDevice.h"
 #include "utils/Drawable.h"
 #include "utils/State.h"
@@ -113,6 +115,25 @@ TEST(CircleWipeTest, TestEffectDrawsWithItsTimeAndTheWorldUnchanged)
     EXPECT_EQ(rig.program->Find("Time")->Values(), std::vector<float>{42.5f});
     EXPECT_EQ(rig.device.log.back(), "Draw");
     EXPECT_FALSE(rig.state->IsInBegin());
+}
+
+TEST(CircleWipeTest, ADrawThatThrowsLeavesTheStateAsItWasAndTheNextFrameDraws)
+{
+    struct Failing : Utils::Drawable {
+        void Draw() override { throw Exception("the drawable failed"); }
+    };
+    Managed<host::CircleWipe> wipe(new host::CircleWipe());
+    wipe->Init(0.0f, 1.0f, 100.0f);
+    Managed<host::TestEffect> test(new host::TestEffect());
+    for (Utils::Effect* effect : {static_cast<Utils::Effect*>(wipe.Get()), static_cast<Utils::Effect*>(test.Get())}) {
+        WipeRig rig;
+        Managed<Failing> failing(new Failing());
+        EXPECT_THROW_MESSAGE(effect->Render(*failing, *rig.state), "the drawable failed");
+        EXPECT_FALSE(rig.state->IsInBegin());
+        EXPECT_EQ(rig.state->worlds.Count(), 1);
+        effect->Render(*rig.drawable, *rig.state);
+        EXPECT_EQ(rig.device.log.back(), "Draw");
+    }
 }
 
 }  // namespace circle_wipe_test

@@ -3,6 +3,8 @@
 #include "core/Exception.h"
 #include "graphics/Shader.h"
 #include "utils/Drawable.h"
+#include "utils/ScopedPass.h"
+#include "utils/ScopedPush.h"
 #include "utils/State.h"
 
 namespace Nimbrel::Utils::Effects {
@@ -72,19 +74,9 @@ Default2DEffect::Default2DEffect(Graphics::Device* device)
 
 void Default2DEffect::RenderDrawable(Target& target, State& state)
 {
-    state.programs.Push(program.Get());
-    struct Popped {
-        State& state;
-        ~Popped() { state.programs.Pop(); }
-    } popped{state};
-    state.Begin();
-    try {
-        static_cast<Drawable&>(target).Draw();
-    } catch (...) {
-        state.End();
-        throw;
-    }
-    state.End();
+    ScopedPush<Graphics::Program*> pushed(state.programs, program.Get());
+    ScopedPass pass(state);
+    static_cast<Drawable&>(target).Draw();
 }
 
 }  // namespace Nimbrel::Utils::Effects

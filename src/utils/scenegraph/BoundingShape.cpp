@@ -1,7 +1,7 @@
 #include "utils/scenegraph/BoundingShape.h"
 
 #include "utils/State.h"
-#include "utils/scenegraph/ScopedPush.h"
+#include "utils/ScopedPush.h"
 
 namespace Nimbrel::Utils::SceneGraph {
 

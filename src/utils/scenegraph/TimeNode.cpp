@@ -2,7 +2,7 @@
 
 #include "utils/State.h"
 #include "utils/scenegraph/ConstantController.h"
-#include "utils/scenegraph/ScopedPush.h"
+#include "utils/ScopedPush.h"
 
 namespace Nimbrel::Utils::SceneGraph {
 

@@ -18,7 +18,7 @@
 #include "utils/scenegraph/Camera.h"
 #include "utils/scenegraph/Light.h"
 #include "utils/scenegraph/LinearController.h"
-#include "utils/scenegraph/ScopedPush.h"
+#include "utils/ScopedPush.h"
 
 #include <gtest/gtest.h>
 

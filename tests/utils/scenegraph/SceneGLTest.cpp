@@ -15,7 +15,7 @@
 #include "utils/scenegraph/LinearController.h"
 #include "utils/scenegraph/Material.h"
 #include "utils/scenegraph/NameNode.h"
-#include "utils/scenegraph/ScopedPush.h"
+#include "utils/ScopedPush.h"
 #include "utils/scenegraph/TimeNode.h"
 #include "utils/scenegraph/TransformNodes.h"
 

@@ -8,7 +8,7 @@
 #include "utils/Effect.h"
 #include "utils/Geometry.h"
 #include "utils/State.h"
-#include "utils/scenegraph/ScopedPush.h"
+#include "utils/ScopedPush.h"
 
 #include <string>
 #include <vector>
@@ -47,7 +47,7 @@ public:
         Record("drawable", state);
         if (!program)
             return;
-        Utils::SceneGraph::ScopedPush<Graphics::Program*> pushed(state.programs, program);
+        Utils::ScopedPush<Graphics::Program*> pushed(state.programs, program);
         state.Begin();
         try {
             static_cast<Utils::Drawable&>(target).Draw();
