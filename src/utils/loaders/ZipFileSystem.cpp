@@ -3,13 +3,16 @@
 #include "core/Exception.h"
 #include "io/Buffer.h"
 #include "io/ByteReader.h"
+#include "io/FileInfo.h"
 #include "utils/BufferStream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <minizip/unzip.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -302,11 +305,44 @@ bool ReadDirectly(IO::Stream& stream, unsigned long method, uint64_t start, uint
     }
 }
 
+// An entry of a listing. Entries cannot be written, and the archive keeps one time per entry,
+// its last change, given for all three times; folders the archive only implies have time 0.
+class ZipFileInfo : public IO::FileInfo {
+public:
+    ZipFileInfo(String path, bool directory, uint64_t time) : path(std::move(path)), directory(directory), time(time) {}
+    bool IsReadOnly() const override { return true; }
+    bool IsDirectory() const override { return directory; }
+    String GetPath() const override { return path; }
+    uint64_t GetCreationTime() const override { return time; }
+    uint64_t GetLastAccessTime() const override { return time; }
+    uint64_t GetLastWriteTime() const override { return time; }
+
+private:
+    String path;
+    bool directory;
+    uint64_t time;
+};
+
+// The entry's date and time (local time in the archive, which keeps no zone, taken as UTC)
+// in 100-nanosecond ticks since 1601.
+uint64_t FileTime(const tm_unz& date)
+{
+    using namespace std::chrono;
+    const year_month_day day{year(static_cast<int>(date.tm_year)), month(date.tm_mon + 1), std::chrono::day(date.tm_mday)};
+    if (!day.ok())
+        return 0;
+    const seconds since1970 = sys_days(day).time_since_epoch() + hours(date.tm_hour) + minutes(date.tm_min) + seconds(date.tm_sec);
+    constexpr int64_t SecondsFrom1601To1970 = 11644473600;
+    return static_cast<uint64_t>((since1970.count() + SecondsFrom1601To1970) * 10000000);
+}
+
 }  // namespace zip_file_system_detail
 
 struct ZipFileSystem::Index {
     std::unordered_map<std::string, unz64_file_pos> exact;
     std::unordered_map<std::string, unz64_file_pos> folded;
+    // Every entry's name and time, in the archive's order, for listings.
+    std::vector<std::pair<std::string, uint64_t>> listed;
 };
 
 ZipFileSystem::ZipFileSystem(IO::Stream* source)
@@ -346,6 +382,7 @@ ZipFileSystem::ZipFileSystem(IO::Stream* source)
             unzGetFilePos64(archive, &position) != UNZ_OK)
             break;
         std::string entry(name.data(), std::min<size_t>(info.size_filename, name.size()));
+        index->listed.emplace_back(entry, FileTime(info.tmu_date));
         index->folded.emplace(Folded(entry), position);
         index->exact.emplace(std::move(entry), position);
     }
@@ -447,9 +484,31 @@ IO::Stream* ZipFileSystem::OpenFile(const String& requested, IO::FileMode mode)
     return new BufferStream(data.Take().Get());
 }
 
-void ZipFileSystem::GetFiles(const String&, Array<IO::FileInfo*>&)
+void ZipFileSystem::GetFiles(const String& requested, Array<IO::FileInfo*>& files)
 {
-    throw Exception("ZipFileSystem::GetFiles not implemented!");
+    using namespace zip_file_system_detail;
+    String folder = requested.StartsWith("./") ? requested.SubString(2, requested.Length() - 2) : requested;
+    if (folder == ".")
+        folder = "";
+    std::string prefix = Folded(folder.CStr());
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+
+    // Files directly in the folder, and each folder below it once, whether the archive has an
+    // entry of its own for it ("a/b/") or only entries inside it ("a/b/c.png").
+    std::set<std::string> folders;
+    for (const auto& [name, time] : index->listed) {
+        if (name.size() <= prefix.size() || Folded(name.substr(0, prefix.size())) != prefix)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t slash = rest.find('/');
+        const String path = (folder.Length() > 0 && !folder.EndsWith("/") ? folder + "/" : folder) +
+                            String(rest.substr(0, slash).c_str());
+        if (slash == std::string::npos)
+            files.Add(new ZipFileInfo(path, false, time));
+        else if (folders.insert(rest.substr(0, slash)).second)
+            files.Add(new ZipFileInfo(path, true, slash + 1 == rest.size() ? time : 0));
+    }
 }
 
 }  // namespace Nimbrel::Utils::Loaders

@@ -9,7 +9,7 @@
 // memory and hands out a BufferStream over it; the entry's checksum is verified before
 // anything is handed out. A name that matches an entry exactly finds that one; otherwise
 // names are compared without regard to case. A leading "./" is ignored. Entries are never
-// listed or changed.
+// changed.
 //
 // Zip64 entries are read too: their sizes stand in the Zip64 extra field of the directory,
 // where minizip (which reads the other entries) does not take them from on every platform;
@@ -46,7 +46,10 @@ public:
     // "Unsupported compression method 12 (bzip2) in zip entry: " + path or "Unsupported
     // encryption (...) in zip entry: " + path for what only other readers can unpack.
     IO::Stream* OpenFile(const String& path, IO::FileMode mode) override;
-    // Throws "ZipFileSystem::GetFiles not implemented!".
+    // The files and folders directly in `folder` ("" or "." for the archive's top), a folder
+    // once whether the archive holds an entry for it or only entries inside it; the folder
+    // is matched without regard to case. Every entry is read-only; its three times are the
+    // archive's time of the entry. Nothing for a folder the archive does not hold.
     void GetFiles(const String& folder, Array<IO::FileInfo*>& files) override;
 
 private:

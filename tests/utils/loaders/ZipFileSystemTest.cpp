@@ -1,6 +1,7 @@
 #include "utils/loaders/ZipFileSystem.h"
 
 #include "io/Buffer.h"
+#include "io/FileInfo.h"
 #include "io/NativeFileSystem.h"
 #include "support/AllocationWatch.h"
 #include "support/Expect.h"
@@ -36,8 +37,8 @@ struct Entry {
     int method;  // 0 stored, Z_DEFLATED
 };
 
-// An archive written by minizip's zip writer.
-Bytes MakeZip(const std::vector<Entry>& entries)
+// An archive written by minizip's zip writer, every entry with the given time.
+Bytes MakeZip(const std::vector<Entry>& entries, const tm_zip& time = {})
 {
     Testing::TempFolder temp;
     std::string path = temp / "made.zip";
@@ -45,6 +46,7 @@ Bytes MakeZip(const std::vector<Entry>& entries)
     EXPECT_NE(zip, nullptr);
     for (const Entry& entry : entries) {
         zip_fileinfo info{};
+        info.tmz_date = time;
         EXPECT_EQ(zipOpenNewFileInZip(zip, entry.name, &info, nullptr, 0, nullptr, 0, nullptr, entry.method,
                                       entry.method ? Z_BEST_COMPRESSION : 0),
                   ZIP_OK);
@@ -172,13 +174,55 @@ TEST(ZipFileSystem, ReadsStoredAndDeflatedEntriesWithNamesInAnyCase)
         EXPECT_THROW_MESSAGE(zip->OpenFile("a.txt", mode),
                              "ZipFileSystem::OpenFile: Invalid FileMode; this FileSystem is Read-Only");
 
-    Array<IO::FileInfo*> files;
-    EXPECT_THROW_MESSAGE(zip->GetFiles("", files), "ZipFileSystem::GetFiles not implemented!");
     EXPECT_THROW_MESSAGE(zip->DeleteFile("a.txt"), "FileSystem can not delete files.");
     EXPECT_THROW_MESSAGE(zip->MoveFile("a.txt", "b"), "FileSystem can not move files.");
     EXPECT_THROW_MESSAGE(zip->CreateDirectory("d"), "FileSystem can not create directories.");
     EXPECT_THROW_MESSAGE(zip->DeleteDirectory("d"), "FileSystem can not delete directories.");
     EXPECT_THROW_MESSAGE(zip->MoveDirectory("d", "e"), "FileSystem can not move directories.");
+}
+
+TEST(ZipFileSystem, ListsTheFilesAndFoldersDirectlyInAFolder)
+{
+    // 2024-05-06 07:08:10, which the archive keeps without a zone, in ticks since 1601.
+    const tm_zip time{10, 8, 7, 6, 4, 2024};
+    const uint64_t ticks = 133594528900000000;
+    Managed<ZipFileSystem> zip(new ZipFileSystem(StreamOver(MakeZip(
+        {{"top.txt", "t", 0}, {"data/", "", 0}, {"data/floor.cg", "f", Z_DEFLATED}, {"data/sync/syncdata.bin", "s", 0},
+         {"data/sync/gui_layout.xml", "g", 0}, {"more/deep/x.png", "x", 0}},
+        time)).Get()));
+
+    struct Listed {
+        std::string path;
+        bool directory;
+        uint64_t time;
+        bool operator==(const Listed&) const = default;
+    };
+    struct Case {
+        const char* folder;
+        std::vector<Listed> expected;
+    };
+    // Folders the archive only implies have no time of their own.
+    const Case cases[] = {
+        {"", {{"top.txt", false, ticks}, {"data", true, ticks}, {"more", true, 0}}},
+        {".", {{"top.txt", false, ticks}, {"data", true, ticks}, {"more", true, 0}}},
+        {"data", {{"data/floor.cg", false, ticks}, {"data/sync", true, 0}}},
+        {"./DATA/sync/", {{"DATA/sync/syncdata.bin", false, ticks}, {"DATA/sync/gui_layout.xml", false, ticks}}},
+        {"more", {{"more/deep", true, 0}}},
+        {"missing", {}},
+        {"top.txt", {}},
+    };
+    for (const Case& c : cases) {
+        Array<IO::FileInfo*> files;
+        zip->GetFiles(c.folder, files);
+        std::vector<Listed> listed;
+        for (IO::FileInfo* file : files) {
+            EXPECT_TRUE(file->IsReadOnly());
+            EXPECT_EQ(file->GetCreationTime(), file->GetLastWriteTime());
+            listed.push_back({file->GetPath().CStr(), file->IsDirectory(), file->GetLastWriteTime()});
+            delete file;
+        }
+        EXPECT_EQ(listed, c.expected) << "folder \"" << c.folder << "\"";
+    }
 }
 
 TEST(ZipFileSystem, NonArchiveIsRefusedWithTheStreamWhereItWas)
