@@ -377,6 +377,26 @@ void ResourceProxy::Collect()
             removed = true;
         }
     }
+    PruneNotes();
+}
+
+void ResourceProxy::PruneNotes()
+{
+    Array<RequestKey> needed;
+    for (const AssetRecord& record : records)
+        CollectDependencies(RequestKey{record.type, record.descriptor}, needed);
+    auto isNeeded = [&needed](const RequestKey& request) {
+        for (const RequestKey& key : needed)
+            if (key == request)
+                return true;
+        return false;
+    };
+    for (int i = dependencies.Count() - 1; i >= 0; --i)
+        if (!isNeeded(dependencies[i].request))
+            dependencies.RemoveAt(i);
+    for (int i = fileNotes.Count() - 1; i >= 0; --i)
+        if (!isNeeded(fileNotes[i].request))
+            fileNotes.RemoveAt(i);
 }
 
 String ResourceProxy::Dump() const

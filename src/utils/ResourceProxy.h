@@ -111,7 +111,9 @@ public:
     // Frees, pass after pass, every cached object held by nothing but its records, and drops
     // those records. Throws "ResourceProxy is messed up. Somebody doesn't keep track of their
     // object reference counts properly" on an object with fewer references than records; the
-    // counts of the objects still cached are never changed.
+    // counts of the objects still cached are never changed. What the proxy noted of the loads
+    // (which request needed which, and which file each was read from) is kept only for the
+    // requests still recorded and what they needed, so the notes do not grow with reloads.
     void Collect();
     // Notes that the request loading now was read from this file of the proxy's file system
     // (the path as opened, after the hints chose a folder). The file opener calls it; a note
@@ -193,6 +195,8 @@ private:
     void NoteDependency(ResourceType type, const String& descriptor);
     // The request and, transitively, every request it needed.
     void CollectDependencies(const RequestKey& request, Array<RequestKey>& found) const;
+    // Drops the dependencies and file notes of requests that no record needs any more.
+    void PruneNotes();
     // Adds a current record of the object, holding a reference of its own.
     void Record(ResourceType type, const String& descriptor, Object* object);
     bool HasRecordWithDescriptor(const String& descriptor) const;

@@ -137,6 +137,10 @@ int ResourceWatch::Update()
             report(error.GetMessage());
         }
     }
+    // What the reloads replaced (the old objects, the streams and device objects behind them)
+    // is freed now, unless someone else still holds it.
+    if (reloaded > 0)
+        proxy->Collect();
     return reloaded;
 }
 

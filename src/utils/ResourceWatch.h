@@ -10,7 +10,9 @@
 // per interval of the injected clock it reads the files' modification times and reloads,
 // through ResourceProxy::Reload, every entry one of whose files changed. Reload loads what
 // the request needed anew too, so a program is rebuilt from the text as it is now, not from
-// the cached one. When the reload fails (the text does not compile, the image does not
+// the cached one. After the reloads of a poll the proxy collects, so what they replaced is
+// freed once nothing else holds it (as is anything else only the proxy held). When the reload
+// fails (the text does not compile, the image does not
 // decode) the entry keeps its last good object and the failure is reported once, through the
 // report function; the next change of a file tries again. Frames between polls only compare
 // the clock, so they neither allocate nor touch the file system.

@@ -241,6 +241,37 @@ TEST(ResourceProxy, CollectFreesUnreferencedObjectsAndKeepsTheOthersUntouched)
     EXPECT_EQ(proxy->GetRecordCount(), 0);
 }
 
+TEST(ResourceProxy, CollectKeepsTheNotesOfRecordedRequestsOnly)
+{
+    Managed<ResourceProxy> proxy(new ResourceProxy());
+    Register(*proxy, new FakeService("Text", {ResourceType::String}, [](ResourceType, const String& name, ResourceProxy* p) {
+                 p->NoteFile(name + ".txt");
+                 return new Tracked();
+             }));
+    Register(*proxy, new FakeService("Scene", {ResourceType::Scene}, [](ResourceType, const String& name, ResourceProxy* p) {
+                 p->NoteFile(name + ".scene");
+                 Managed<Object> text(p->Get(ResourceType::String, name + "-text"));
+                 return new Tracked(nullptr, text.Get());
+             }));
+    auto files = [&](const char* scene) {
+        Array<String> found;
+        proxy->GetFiles(ResourceType::Scene, scene, found);
+        std::vector<std::string> names;
+        for (const String& file : found)
+            names.push_back(file.CStr());
+        return names;
+    };
+    Managed<Object> kept(proxy->Get(ResourceType::Scene, "kept"));
+    proxy->Get(ResourceType::Scene, "dropped")->Release();
+    const std::vector<std::string> dropped{"dropped.scene", "dropped-text.txt"};
+    EXPECT_EQ(files("dropped"), dropped);
+
+    proxy->Collect();
+    EXPECT_EQ(files("dropped"), std::vector<std::string>{});
+    const std::vector<std::string> keptFiles{"kept.scene", "kept-text.txt"};
+    EXPECT_EQ(files("kept"), keptFiles) << "what a recorded request needed stays noted";
+}
+
 TEST(ResourceProxy, CollectFreesChainsWhateverTheOrderOfTheirRecords)
 {
     // The holder's record after the held object's (a nested request) ...

@@ -4,15 +4,20 @@
 #include "utils/ResourceWatch.h"
 
 #include "graphics/Program.h"
+#include "io/NativeFileSystem.h"
 #include "support/AllocationWatch.h"
 #include "support/Expect.h"
 #include "support/FakeDevice.h"
 #include "support/MemoryFileSystem.h"
+#include "support/TempFolder.h"
 #include "utils/DefaultResourceProxy.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,6 +160,56 @@ TEST_F(ResourceWatchTest, AProgramOfTwoFilesReloadsWhenEitherChanges)
     EXPECT_EQ(watch->Update(), 1);
     EXPECT_TRUE(Has(watch->Get<Graphics::Program>(entry), "Q"));
     EXPECT_EQ(watch->GetFiles(entry).Count(), 2);
+}
+
+TEST_F(ResourceWatchTest, ReloadsFreeWhatTheyReplaced)
+{
+    const int entry = watch->Watch(ResourceType::Program, "fx/color.cg");
+    Managed<Object> held(proxy->Get(ResourceType::Program, "fx/color.cg"));
+    int records = 0;
+    for (int i = 0; i <= 500; ++i) {
+        Write("fx/color.cg", i % 2 ? "float Red;" : "float Green;", uint64_t(i) + 2);
+        now += 0.3;
+        ASSERT_EQ(watch->Update(), 1) << "reload " << i;
+        if (i == 0) {
+            // The first program stays for whoever holds it, and goes with the last holder.
+            EXPECT_EQ(held->GetRefCount(), 2);
+            held.Set(nullptr);
+        }
+        if (i == 1)
+            records = proxy->GetRecordCount();
+    }
+    EXPECT_EQ(proxy->GetRecordCount(), records) << "the replaced programs are freed";
+    EXPECT_EQ(watch->GetFiles(entry).Count(), 1);
+}
+
+TEST(ResourceWatch, AFileReloadedManyTimesKeepsTheOpenDescriptors)
+{
+    Testing::TempFolder folder;
+    folder.Write("color.cg", "float Red;");
+    Managed<IO::FileSystem> files(IO::NativeFileSystem::Create((folder.Path() + "/").c_str()));
+    Managed<Testing::FakeDevice> device(new Testing::FakeDevice());
+    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
+    proxy->SetFileSystem(files.Get());
+    proxy->SetGraphicsDevice(device.Get());
+    double now = 0;
+    ResourceWatch watch(proxy.Get(), [&] { return now; });
+    watch.Watch(ResourceType::Program, "color.cg");
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto written = std::filesystem::last_write_time(folder / "color.cg");
+    long steady = 0;
+    for (int i = 1; i <= 501; ++i) {
+        folder.Write("color.cg", i % 2 ? "float Green;" : "float Red;");
+        // Write times a second apart, whatever the file system's clock resolution.
+        std::filesystem::last_write_time(folder / "color.cg", written + std::chrono::seconds(i));
+        now += 1.0;
+        ASSERT_EQ(watch.Update(), 1) << "reload " << i;
+        if (i == 1)
+            steady = descriptors();
+    }
+    EXPECT_EQ(descriptors(), steady);
 }
 
 TEST_F(ResourceWatchTest, FramesBetweenPollsDoNotAllocate)
