@@ -81,6 +81,20 @@ Framebuffer::Framebuffer(FramebufferProxy* owner, int width, int height, int sam
         throw Exception("Framebuffer: No framebuffer proxy given");
 }
 
+Framebuffer::~Framebuffer()
+{
+    if (binding == BindingFramebuffer) {
+        proxy->bound = false;
+        try {
+            proxy->GetDevice()->SetFramebuffer(0, nullptr, nullptr);
+        } catch (const Exception&) {
+            // A destructor cannot report it; the next binding sets the device's target anew.
+        }
+    }
+    if (instance)
+        --instance->lockCount;
+}
+
 void Framebuffer::Lock()
 {
     if (instance)

@@ -8,8 +8,9 @@
 // to copy from or to, one use at a time; only one handle of a proxy is bound as the render
 // target at once. Instances live as long as the proxy.
 //
-// A handle does nothing when it is destroyed: its holder unbinds and unlocks it first, or the
-// instance stays marked as in use. The proxy must outlive its handles' use.
+// A handle destroyed while locked gives its instance back to the pool, first unbinding itself
+// when it is the render target, so a holder that failed half way leaves the pool usable. The
+// proxy must outlive its locked handles.
 
 #include "core/Array.h"
 #include "core/Managed.h"
@@ -49,6 +50,7 @@ public:
     Framebuffer(int width, int height, int samples, Graphics::PixelFormat format, bool depth, bool generateMipmaps);
     Framebuffer(FramebufferProxy* proxy, int width, int height, int samples, Graphics::PixelFormat format, bool depth,
                 bool generateMipmaps);
+    ~Framebuffer();
     Framebuffer(const Framebuffer&) = delete;
     Framebuffer& operator=(const Framebuffer&) = delete;
 

@@ -135,6 +135,26 @@ TEST_F(FramebufferProxyTest, OnlyOneHandleIsBoundAsFramebufferAtATime)
     second.Unlock();
 }
 
+TEST_F(FramebufferProxyTest, ADestroyedHandleGivesItsInstanceBackAndUnbindsItself)
+{
+    Texture2D* texture = nullptr;
+    {
+        Framebuffer bound = Handle();
+        bound.Lock();
+        texture = TextureOf(bound);
+        bound.BindAsFramebuffer();
+        EXPECT_EQ(device->GetColorTargetCount(), 1);
+    }
+    EXPECT_EQ(device->GetColorTargetCount(), 0);
+    Framebuffer next = Handle();
+    next.Lock();
+    EXPECT_EQ(TextureOf(next), texture) << "the instance is free again";
+    EXPECT_EQ(proxy->GetInstanceCount(), 1);
+    next.BindAsFramebuffer();
+    next.UnbindAsFramebuffer();
+    next.Unlock();
+}
+
 TEST_F(FramebufferProxyTest, ClearReachesTheInstanceOnlyWhenLocked)
 {
     Framebuffer handle = Handle();
