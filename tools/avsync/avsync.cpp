@@ -11,7 +11,8 @@
 // buffers the output takes, stamped with the process clock when taken plus the device's stated
 // output latency, and the moment the clock crossed that beat (between two of its 60 Hz
 // frames) is compared with it. Clicks heard within 100 ms of a step's start are not counted.
-// One line per step, then "avsync: worst N ms, drift M ms over S s" (drift: the mean offset of
+// One line per step (its clicks, the worst and mean offset, and how many were off by more than
+// a frame at 60 Hz), then "avsync: worst N ms, drift M ms over S s" (drift: the mean offset of
 // the long run's last ten seconds against its first ten). Exits 1 when the worst offset is
 // above 16.7 ms, the drift above 5 ms, or a step that should hear clicks heard none.
 #include "core/Exception.h"
@@ -238,7 +239,7 @@ int Measure(double longRun)
     int firstCount = 0, lastCount = 0;
     bool failed = false;
     for (const Step& step : script.steps) {
-        int clicks = 0;
+        int clicks = 0, late = 0;
         double stepWorst = 0.0, sum = 0.0;
         for (int i = 0; i < heardCount; ++i) {
             const Heard& heard = tap.heard[static_cast<size_t>(i)];
@@ -254,6 +255,7 @@ int Measure(double longRun)
             ++clicks;
             sum += offset;
             stepWorst = std::max(stepWorst, std::abs(offset));
+            late += std::abs(offset) > 1.0 / 60.0 ? 1 : 0;
             if (step.name == "long run") {
                 if (heard.at < step.start + 10.0) {
                     firstSum += offset;
@@ -265,8 +267,8 @@ int Measure(double longRun)
             }
         }
         worst = std::max(worst, stepWorst);
-        std::printf("%-24s clicks %3d  worst %5.1f ms  mean %+5.1f ms\n", step.name.c_str(), clicks,
-                    stepWorst * 1000.0, clicks ? sum / clicks * 1000.0 : 0.0);
+        std::printf("%-24s clicks %3d  worst %5.1f ms  mean %+5.1f ms  over a frame %d\n", step.name.c_str(),
+                    clicks, stepWorst * 1000.0, clicks ? sum / clicks * 1000.0 : 0.0, late);
         if (step.clicks && clicks == 0)
             failed = true;
     }
