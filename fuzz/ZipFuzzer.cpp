@@ -1,9 +1,11 @@
 // Zip archives: the FileSystem request of the default proxy for the archive's name (the zip
 // reader is tried before the file opener), then every entry that the archive's central
-// directory names, opened and read whole.
+// directory names, opened and read whole, and the listing of the archive's top and of the
+// folder of every such entry.
 #include "FuzzProxy.h"
 #include "ZipChecksums.h"
 
+#include "io/FileInfo.h"
 #include "io/FileSystem.h"
 #include "io/Stream.h"
 
@@ -46,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzzing::FuzzProxy proxy("data.zip", data, size);
     Fuzzing::Attempt([&] {
         Managed<IO::FileSystem> archive = proxy.Get<IO::FileSystem>(Utils::ResourceType::FileSystem, "data.zip");
+        std::vector<std::string> folders{""};
         for (const std::string& name : EntryNames(data, size, 16)) {
+            folders.push_back(name.substr(0, name.rfind('/') == std::string::npos ? 0 : name.rfind('/')));
             Fuzzing::Attempt([&] {
                 Managed<IO::Stream> entry(archive->OpenFile(String(name.data(), static_cast<int>(name.size())), IO::FileModeRead));
                 std::vector<uint8_t> bytes(static_cast<size_t>(entry->GetLength()));
@@ -55,6 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     std::abort();
                 }
             });
+        }
+        for (const std::string& folder : folders) {
+            Array<IO::FileInfo*> files;
+            archive->GetFiles(String(folder.data(), static_cast<int>(folder.size())), files);
+            for (IO::FileInfo* file : files) {
+                if (file->GetPath().Length() == 0) {
+                    std::fprintf(stderr, "The listing of '%s' holds an entry without a path\n", folder.c_str());
+                    std::abort();
+                }
+                delete file;
+            }
         }
     });
     return 0;

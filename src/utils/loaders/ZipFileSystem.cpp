@@ -502,6 +502,9 @@ void ZipFileSystem::GetFiles(const String& requested, Array<IO::FileInfo*>& file
             continue;
         const std::string rest = name.substr(prefix.size());
         const size_t slash = rest.find('/');
+        // An empty name ("a//b", "/b") or one with a NUL in it: no path reaches those.
+        if (slash == 0 || rest.find('\0') != std::string::npos)
+            continue;
         const String path = (folder.Length() > 0 && !folder.EndsWith("/") ? folder + "/" : folder) +
                             String(rest.substr(0, slash).c_str());
         if (slash == std::string::npos)

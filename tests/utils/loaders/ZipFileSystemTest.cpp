@@ -5,6 +5,7 @@
 #include "io/NativeFileSystem.h"
 #include "support/AllocationWatch.h"
 #include "support/Expect.h"
+#include "support/FixtureFile.h"
 #include "support/StreamText.h"
 #include "support/TempFolder.h"
 #include "utils/BufferStream.h"
@@ -223,6 +224,18 @@ TEST(ZipFileSystem, ListsTheFilesAndFoldersDirectlyInAFolder)
         }
         EXPECT_EQ(listed, c.expected) << "folder \"" << c.folder << "\"";
     }
+
+    // A name with a NUL in it (found by the fuzzer) is one no path can open: it is not listed.
+    const std::vector<uint8_t> found = Testing::ReadFixture("fuzz/zip/listing-name-with-nul.zip");
+    Managed<ZipFileSystem> damaged(new ZipFileSystem(StreamOver(Bytes(found.begin(), found.end())).Get()));
+    Array<IO::FileInfo*> files;
+    damaged->GetFiles("", files);
+    std::vector<std::string> paths;
+    for (IO::FileInfo* file : files) {
+        paths.push_back(file->GetPath().CStr());
+        delete file;
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"data", "empty"}));
 }
 
 TEST(ZipFileSystem, NonArchiveIsRefusedWithTheStreamWhereItWas)
