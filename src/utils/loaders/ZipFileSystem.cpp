@@ -496,6 +496,7 @@ void ZipFileSystem::GetFiles(const String& requested, Array<IO::FileInfo*>& file
 
     // Files directly in the folder, and each folder below it once, whether the archive has an
     // entry of its own for it ("a/b/") or only entries inside it ("a/b/c.png").
+    const String pathPrefix = folder.Length() > 0 && !folder.EndsWith("/") ? folder + "/" : folder;
     std::set<std::string> folders;
     for (const auto& [name, time] : index->listed) {
         if (name.size() <= prefix.size() || Folded(name.substr(0, prefix.size())) != prefix)
@@ -505,8 +506,7 @@ void ZipFileSystem::GetFiles(const String& requested, Array<IO::FileInfo*>& file
         // An empty name ("a//b", "/b") or one with a NUL in it: no path reaches those.
         if (slash == 0 || rest.find('\0') != std::string::npos)
             continue;
-        const String path = (folder.Length() > 0 && !folder.EndsWith("/") ? folder + "/" : folder) +
-                            String(rest.substr(0, slash).c_str());
+        const String path = pathPrefix + String(rest.substr(0, slash).c_str());
         if (slash == std::string::npos)
             files.Add(new ZipFileInfo(path, false, time));
         else if (folders.insert(rest.substr(0, slash)).second)
