@@ -105,6 +105,10 @@ public:
                 nextFrame = TellStream();
                 ended = false;
                 Restart();
+                // A played-out ring starts again, and the outlet says it is no longer finished,
+                // only once audio from the target is queued: the output must not take the
+                // ring's stale frames (and skip as many of the target's) in between.
+                TopUp();
                 if (playedOut && playing)
                     buffer->PlayLooping(0);
                 playedOut = false;
@@ -389,6 +393,13 @@ bool Outlet::GetHeardPosition(double& seconds, double& at) const
     seconds = static_cast<double>(control->positionFrame) / sampleRate;
     at = control->positionDue + outputLatency;
     return true;
+}
+
+bool Outlet::HasServedSeeks() const
+{
+    const uint32_t posted = control->seeksPosted.load();
+    std::lock_guard<std::mutex> guard(control->heardLock);
+    return control->positionSeeks == posted;
 }
 
 bool Outlet::IsFinished() const
