@@ -35,9 +35,10 @@ public:
 
     Sound::Buffer* CreateBuffer(int size, int channels, int bitsPerSample, int sampleRate) override
     {
-        Sound::Buffer* buffer = new Sound::SDLSoundBuffer(mixer, size, channels, bitsPerSample, sampleRate);
+        Sound::Buffer* made = new Sound::SDLSoundBuffer(mixer, size, channels, bitsPerSample, sampleRate);
+        buffer = made;
         ++created;
-        return buffer;
+        return made;
     }
 
     // Plays `frames` frames: returns them as interleaved stereo floats.
@@ -50,6 +51,8 @@ public:
 
     std::shared_ptr<Sound::Mixer> mixer;
     std::atomic<int> created{0};
+    // The buffer made last, not counted: it lives as long as the outlet that asked for it.
+    std::atomic<Sound::Buffer*> buffer{nullptr};
 };
 
 constexpr int RampBase = 1000;

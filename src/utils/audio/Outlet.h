@@ -72,6 +72,9 @@ public:
     void Seek(double seconds) override;
     // See the banner; as recent as the feeder's last poll, extrapolated by the caller.
     bool GetHeardPosition(double& seconds, double& at) const override;
+    // True once the feeder has served every Seek made so far and published the play cursor
+    // after it.
+    bool HasServedSeeks() const;
     // True once the last decoded frame has been played (or the feeder failed); a seek served
     // after that makes it false again.
     bool IsFinished() const;

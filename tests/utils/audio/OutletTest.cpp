@@ -168,7 +168,7 @@ TEST(Outlet, PlayStateIsTheLastRequestMade)
     stream->SetLooping(true);
     Managed<Audio::Outlet> outlet(new Audio::Outlet(stream.Get(), &device, 2048));
     ASSERT_TRUE(WaitFor([&] { return device.created == 1; }));
-    Sleep(30);
+    ASSERT_TRUE(WaitFor([&] { return device.buffer.load()->GetFreeSpace() > 0; }));  // a chunk is queued
     EXPECT_TRUE(Silent(device.Render(256))) << "nothing is heard before Play";
 
     outlet->Play();
@@ -454,7 +454,8 @@ TEST(Outlet, TheHeardPositionIsTheStreamFrameTheOutputTookAndWhen)
     Managed<Audio::Outlet> outlet(new Audio::Outlet(stream.Get(), &device, 2048));
     double seconds = -1.0, at = -1.0;
     ASSERT_TRUE(WaitFor([&] { return device.created == 1; }));
-    Sleep(30);
+    // The feeder has queued its first chunk, and polls on.
+    ASSERT_TRUE(WaitFor([&] { return device.buffer.load()->GetFreeSpace() > 0; }));
     EXPECT_FALSE(outlet->GetHeardPosition(seconds, at)) << "nothing is heard before Play";
 
     outlet->Play();
@@ -479,7 +480,7 @@ TEST(Outlet, TheHeardPositionIsTheStreamFrameTheOutputTookAndWhen)
     // A seek: no position until the output has taken audio from the target.
     outlet->Seek(0.5);
     EXPECT_FALSE(outlet->GetHeardPosition(seconds, at)) << "the position before the seek was kept";
-    Sleep(30);  // the feeder serves the seek; the output takes nothing meanwhile
+    ASSERT_TRUE(WaitFor([&] { return outlet->HasServedSeeks(); }));  // the output takes nothing meanwhile
     EXPECT_FALSE(outlet->GetHeardPosition(seconds, at)) << "a position before the target was heard";
     ASSERT_TRUE(heardAfter(500, before, after));
     ASSERT_TRUE(outlet->GetHeardPosition(seconds, at));
