@@ -34,9 +34,18 @@ void Application::ReleaseCreatedMembers(bool releaseFileSystem)
     probeProxy.Set(nullptr);
     framebufferProxy.Set(nullptr);
     // A cached object that holds handles (a scene and its textures) holds the proxy through
-    // them: freeing what only the cache holds breaks that cycle, so the proxy goes too.
-    if (resourceProxy)
-        resourceProxy->Collect();
+    // them: freeing what only the cache holds breaks that cycle, so the proxy goes too. A
+    // failure found there is told on the console, and the teardown goes on: it runs in the
+    // destructor too, which must not end the program.
+    if (resourceProxy) {
+        try {
+            resourceProxy->Collect();
+        } catch (const Exception& e) {
+            ReportException(e);
+            if (stdOut)
+                stdOut->WriteText("\n");
+        }
+    }
     resourceProxy.Set(nullptr);
     stdIn.Set(nullptr);
     stdOut.Set(nullptr);

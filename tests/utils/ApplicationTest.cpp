@@ -544,4 +544,26 @@ TEST_F(ApplicationTest, TeardownFreesCachedObjectsThatHoldTheProxy)
     EXPECT_EQ(sound->GetRefCount(), 1);  // the proxy went, and its reference with it
 }
 
+TEST_F(ApplicationTest, AFailedCollectAtTeardownIsToldOnTheConsoleAndTheTeardownGoesOn)
+{
+    Start();
+    Managed<Utils::ResourceProxy> proxy(app->GetResourceProxy());
+    proxy->AddRef();
+    auto* miscounted = new Object();
+    proxy->Add(Utils::ResourceType::Custom, miscounted);
+    proxy->Add(Utils::ResourceType::Custom, miscounted);
+    miscounted->Release();
+    miscounted->Release();  // one reference too few for its two records
+    Managed<Sound::Device> sound(app->GetSoundDevice());
+    sound->AddRef();
+
+    ::testing::internal::CaptureStdout();
+    app.Set(nullptr);
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ResourceProxy is messed up. Somebody doesn't keep track of their object reference counts properly\n");
+    EXPECT_EQ(sound->GetRefCount(), 2);  // the test's and the proxy's: the Application let go of it
+    miscounted->AddRef();                // so that the proxy can go
+}
+
 }  // namespace application_test
