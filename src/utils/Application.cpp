@@ -419,17 +419,26 @@ bool Application::Update()
         ProcessInput();
 
     bool escapeReleased = false;
-    if (exitOnEscape && keyPressed.TryGet(Input::KeyEscape, escapeReleased) && escapeReleased)
-        return false;
+    if (exitOnEscape && keyPressed.TryGet(Input::KeyEscape, escapeReleased) && escapeReleased) {
+        if (AllowExit(ExitReasonEscape))
+            return false;
+        keyPressed[Input::KeyEscape] = false;
+    }
     // Input handlers (a menu's "Exit") may have asked for the end during ProcessInput.
-    if (exitRequested)
-        return false;
+    if (exitRequested) {
+        if (AllowExit(ExitReasonRequest))
+            return false;
+        exitRequested = false;
+    }
 
     time = timer->GetElapsed();
     frameTime = timer->GetDelta();
     framesPerSecond = timer->GetFPS();
 
-    return graphicsDevice->Present();
+    if (graphicsDevice->Present())
+        return true;
+    // The window was closed; it stays open when the guard says so.
+    return !AllowExit(ExitReasonWindowClosed);
 }
 
 }  // namespace Nimbrel::Utils

@@ -39,6 +39,17 @@ class Widget;
 
 class Application : public Object {
 public:
+    enum ExitReason { ExitReasonEscape, ExitReasonRequest, ExitReasonWindowClosed };
+
+    // Asked before the main loop ends: a released Escape (with exit-on-Escape), RequestExit
+    // or the window's close button end it only when the guard allows; otherwise Update goes
+    // on and the same Escape, request or close is forgotten.
+    class ExitGuard {
+    public:
+        virtual ~ExitGuard() = default;
+        virtual bool AllowExit(ExitReason reason) = 0;
+    };
+
     Application();
     ~Application() override;
 
@@ -68,6 +79,9 @@ public:
     // Borrowed: the caller keeps the widget alive while it is set.
     void SetInputListener(GUI::Widget* listener) { inputListener = listener; }
     GUI::Widget* GetInputListener() const { return inputListener; }
+    // Borrowed: the caller keeps the guard alive while it is set; null for none.
+    void SetExitGuard(ExitGuard* guard) { exitGuard = guard; }
+    ExitGuard* GetExitGuard() const { return exitGuard; }
 
     // After Start only.
     Input::Context* GetInputContext() const;
@@ -123,6 +137,7 @@ private:
     void ProcessInput();
     void ThrowIfRunning(const char* message) const;
     void ThrowIfNotStarted(const char* message) const;
+    bool AllowExit(ExitReason reason) const { return !exitGuard || exitGuard->AllowExit(reason); }
 
     // Configuration.
     Graphics::Device::Factory* graphicsBackend = nullptr;
@@ -148,6 +163,7 @@ private:
     Managed<ResourceProxy> resourceProxy;
     Managed<FramebufferProxy> framebufferProxy;
     GUI::Widget* inputListener = nullptr;
+    ExitGuard* exitGuard = nullptr;
     Managed<ProbeProxy> probeProxy;
     Managed<ProfileProxy> profileProxy;
     Managed<Timer> timer;

@@ -134,4 +134,13 @@ float Pattern::Evaluate(double t)
     }
 }
 
+void Pattern::SetKeys(const Array<Key>& sorted)
+{
+    for (int i = 1; i < sorted.Count(); ++i)
+        if (sorted[i - 1].time >= sorted[i].time)
+            throw Exception("Pattern::SetKeys(): The keys are not in time order");
+    keys = sorted;
+    cursor = 0;
+}
+
 }  // namespace Nimbrel::Utils::Studio

@@ -42,6 +42,11 @@ public:
     // The curve's value at t qticks from the block start.
     float Evaluate(double t);
 
+    // Every key, in time order; SetKeys takes a list in that order (an earlier GetKeys), as
+    // undoing an edit does.
+    const Array<Key>& GetKeys() const { return keys; }
+    void SetKeys(const Array<Key>& sorted);
+
     int GetKeyCount() const { return keys.Count(); }
     const Key& GetKeyAt(int index) const { return keys[index]; }
     int GetCursor() const { return cursor; }

@@ -6,6 +6,7 @@
 #include "utils/gui/MenuItem.h"
 #include "utils/gui/TreeWidget.h"
 #include "utils/studio/ProbeMonitor.h"
+#include "utils/studio/EditCommands.h"
 #include "utils/studio/Root.h"
 #include "utils/studio/SyncData.h"
 #include "utils/xml/RWElement.h"
@@ -56,6 +57,7 @@ GUI::TreeWidget* ProbeBrowser::FindNode(const Probe* probe) const
 int ProbeBrowser::CreateTrackGroup(Root* root, Probe* probe)
 {
     SyncData* sync = root->GetSyncData();
+    const int firstTrack = sync->GetTrackCount();
     const int groupIndex = sync->AddTrackGroup(probe->GetFullName());
     TrackGroup* group = sync->GetTrackGroup(groupIndex);
     std::vector<Probe*> stack{probe};
@@ -73,6 +75,7 @@ int ProbeBrowser::CreateTrackGroup(Root* root, Probe* probe)
     }
     // The stack hands the leaves out last first.
     group->ReverseTracks();
+    root->GetHistory()->Record(new TrackGroupAddition(sync, groupIndex, firstTrack));
     return groupIndex;
 }
 

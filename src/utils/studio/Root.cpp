@@ -16,6 +16,9 @@
 #include "utils/gui/Label.h"
 #include "utils/gui/Menu.h"
 #include "utils/gui/MenuItem.h"
+#include "utils/gui/TextBox.h"
+#include "utils/studio/Autosave.h"
+#include "utils/studio/EditCommands.h"
 #include "utils/studio/FramebufferBrowser.h"
 #include "utils/studio/ProbeBrowser.h"
 #include "utils/studio/Sequencer.h"
@@ -82,6 +85,8 @@ Root::Root(Application* application, Draw2D::Blitter* blitter, Effect* overlay,
         overlayEffect.Set(new Effects::Default2DEffect(device));
     }
     syncData.Set(new SyncData());
+    history.Set(new History());
+    autosave.Set(new Autosave(syncData.Get(), history.Get()));
     SetPosition(0, 0);
     SetSize(application->GetResolution());
     skin.Set(new GUI::DefaultSkin(GetPainter()));
@@ -90,10 +95,15 @@ Root::Root(Application* application, Draw2D::Blitter* blitter, Effect* overlay,
     ResourceProxy* proxy = application->GetResourceProxy();
     proxy->SetStudioRoot(this);
     proxy->SetSkin(skin.Get());
+    history->SetListener(this);
+    application->SetExitGuard(this);
 }
 
 Root::~Root()
 {
+    if (application->GetExitGuard() == static_cast<Application::ExitGuard*>(this))
+        application->SetExitGuard(nullptr);
+    history->SetListener(nullptr);
     // The windows draw with this root's blitter and skin: they are freed while both exist.
     while (GetChildCount() > 0) {
         Widget* child = GetChild(GetChildCount() - 1);
@@ -116,6 +126,8 @@ void Root::Close()
         proxy->SetStudioRoot(static_cast<Root*>(nullptr));
         proxy->SetSkin(static_cast<GUI::Skin*>(nullptr));
     }
+    if (application->GetExitGuard() == static_cast<Application::ExitGuard*>(this))
+        application->SetExitGuard(nullptr);
     Widget::Close();
 }
 
@@ -140,6 +152,9 @@ void Root::BuildMenu()
     newProjectItem = project->AddItem("New Project");
     loadProjectItem = project->AddItem("Load Project");
     saveProjectItem = project->AddItem("Save Project");
+    project->AddSeparator();
+    undoItem = project->AddItem("Undo");
+    redoItem = project->AddItem("Redo");
     menu->AddSeparator();
     exitItem = menu->AddItem("Exit");
     menu->Hide();
@@ -170,6 +185,7 @@ void Root::Frame()
     Widget::Collect();
     ProbeProxy::GetGlobal()->ResetValues();
     syncData->Evaluate(GetTimeQticks());
+    TickAutosave();
 }
 
 void Root::CompositeOverlay()
@@ -232,13 +248,24 @@ void Root::TogglePlay()
 
 void Root::HandleKey(int key, int state)
 {
-    if (key == Input::KeyControl && (state == 0 || state == 1))
+    const bool downOrUp = state == 0 || state == 1;
+    if (key == Input::KeyControl && downOrUp)
         controlDown = state == 0;
-    if (controlDown && key == 'S' && (state == 0 || state == 1)) {
-        if (state == 0)
-            RunMenuAction([this] { Save(); });
+    if (key == Input::KeyShift && downOrUp)
+        shiftDown = state == 0;
+    if (controlDown && downOrUp && (key == 'S' || key == 'Z' || key == 'Y')) {
+        if (state == 0) {
+            if (key == 'S')
+                RunMenuAction([this] { Save(); });
+            else if (key == 'Z' && !shiftDown)
+                RunMenuAction([this] { Undo(); });
+            else
+                RunMenuAction([this] { Redo(); });
+        }
         return;
     }
+    if (key == Input::KeyEscape && state == 0)
+        escapeTaken = IsTextBoxFocused();
     Widget::HandleKey(key, state);
 }
 
@@ -280,11 +307,17 @@ void Root::OnClick(Widget* sender, const Input::MouseEvent& event)
     else if (sender == framebufferBrowserItem)
         RunMenuAction([this] { OpenFramebufferBrowser(); });
     else if (sender == loadProjectItem)
-        RunMenuAction([this] { Load(); });
+        RequestAction(PendingLoad);
+    else if (sender == newProjectItem)
+        RequestAction(PendingNew);
     else if (sender == saveProjectItem)
         RunMenuAction([this] { Save(); });
+    else if (sender == undoItem)
+        RunMenuAction([this] { Undo(); });
+    else if (sender == redoItem)
+        RunMenuAction([this] { Redo(); });
     else if (sender == exitItem)
-        application->RequestExit();
+        application->RequestExit();  // the exit guard asks about unsaved work
     menu->Hide();
 }
 
@@ -305,6 +338,10 @@ void Root::OnChildRemoved(Widget* sender, Widget* child)
         if (child == errorWindow) {
             errorWindow = nullptr;
             errorLabel = nullptr;
+        }
+        if (child == dialog) {
+            dialog = nullptr;
+            pending = PendingNone;
         }
     }
     Widget::OnChildRemoved(sender, child);
@@ -412,6 +449,193 @@ void Root::ShowError(const String& message)
     errorWindow->SetPosition(8, 8);
     errorWindow->Show();
     BringToFront(errorWindow);
+}
+
+// ---- History, unsaved work and autosave -----------------------------------------------------
+
+void Root::ChangeTempo(double bpm)
+{
+    const double before = GetTempo();
+    clock.SetTempo(bpm);
+    history->Record(new TempoChange(&clock, before, bpm));
+}
+
+void Root::SetDataFolder(const FolderResource& folder)
+{
+    dataFolder = folder;
+    autosave->SetFolder(folder.IsEmpty() ? nullptr : folder.Get());
+}
+
+void Root::SetAutosaveInterval(double seconds)
+{
+    autosave->SetInterval(seconds);
+}
+
+void Root::OnHistoryChanged(History*)
+{
+    NotifyProjectChanged(ProjectView::ChangeEdited);
+}
+
+void Root::NotifyProjectChanged(ProjectView::Change change)
+{
+    for (int i = 0; i < GetChildCount(); ++i)
+        if (auto* view = dynamic_cast<ProjectView*>(GetChild(i)))
+            view->OnProjectChanged(change);
+}
+
+void Root::ProjectReplaced()
+{
+    history->Clear();
+    // What an autosave holds stays on the disk until the next save or autosave (a Load at
+    // the start comes before the offer to restore it).
+    autosave->Forget();
+    NotifyProjectChanged(ProjectView::ChangeReplaced);
+}
+
+void Root::NewProject()
+{
+    syncData->Clear();
+    ProjectReplaced();
+}
+
+void Root::TickAutosave()
+{
+    try {
+        autosave->Tick(clock.Now());
+    } catch (const Exception& failure) {
+        ShowError("Studio::Root: The autosave failed: " + failure.GetMessage());
+    }
+}
+
+bool Root::OfferRecovery()
+{
+    if (dataFolder.IsEmpty() || !autosave->IsNewerThanProject())
+        return false;
+    static const char* const buttons[] = {"Restore", "Discard"};
+    ShowDialog(PendingRecovery, "Recovery", "Unsaved work of an earlier session was kept. Restore it?", buttons, 2);
+    return true;
+}
+
+void Root::RestoreAutosave()
+{
+    autosave->Restore();
+    history->Clear();
+    history->MarkUnsaved();
+    autosave->Forget();
+    NotifyProjectChanged(ProjectView::ChangeReplaced);
+}
+
+bool Root::IsTextBoxFocused() const
+{
+    const Widget* focus = this;
+    for (;;) {
+        const Widget* next = nullptr;
+        for (int i = 0; i < focus->GetChildCount(); ++i) {
+            const Widget* child = focus->GetChild(i);
+            if (child->IsActive()) {
+                if (child->IsVisible())
+                    next = child;
+                break;
+            }
+        }
+        if (!next)
+            break;
+        focus = next;
+    }
+    return dynamic_cast<const GUI::TextBox*>(focus) != nullptr;
+}
+
+bool Root::AllowExit(Application::ExitReason reason)
+{
+    if (reason == Application::ExitReasonEscape) {
+        if (escapeTaken) {
+            escapeTaken = false;
+            return false;
+        }
+        // Escape answers an open question with Cancel.
+        if (dialog) {
+            dialog->Close();
+            return false;
+        }
+    }
+    if (exitConfirmed || !HasUnsavedWork())
+        return true;
+    RequestAction(PendingExit);
+    return false;
+}
+
+void Root::RequestAction(PendingAction action)
+{
+    if (!HasUnsavedWork()) {
+        PerformAction(action);
+        return;
+    }
+    static const char* const buttons[] = {"Save", "Discard", "Cancel"};
+    ShowDialog(action, "Unsaved Work", "The project has changes that are not saved.", buttons, 3);
+}
+
+void Root::ShowDialog(PendingAction action, const String& title, const String& message, const char* const* buttons, int count)
+{
+    if (dialog)
+        dialog->Close();  // forgets the question it asked
+    auto* made = new Dialog(skin.Get(), this, title, message, buttons, count);
+    AddChild(made);
+    made->Arrange();
+    const GUI::Point size = GetSize();
+    const GUI::Point own = made->GetSize();
+    made->SetPosition(std::max(0, (size.x - own.x) / 2), std::max(0, (size.y - own.y) / 3));
+    made->Show();
+    BringToFront(made);
+    made->Activate();
+    dialog = made;
+    pending = action;
+}
+
+void Root::OnDialogAnswer(Dialog* answered, int choice)
+{
+    if (answered != dialog)
+        return;
+    const PendingAction action = pending;
+    dialog = nullptr;
+    pending = PendingNone;
+    if (action == PendingRecovery) {
+        if (choice == 0)
+            RunMenuAction([this] { RestoreAutosave(); });
+        else if (choice == 1)
+            autosave->Discard();
+        return;
+    }
+    if (choice == 0) {
+        bool saved = false;
+        RunMenuAction([this, &saved] {
+            Save();
+            saved = true;
+        });
+        if (saved)
+            PerformAction(action);
+    } else if (choice == 1) {
+        // The work given up is not offered again at the next start.
+        autosave->Discard();
+        PerformAction(action);
+    }
+}
+
+void Root::PerformAction(PendingAction action)
+{
+    switch (action) {
+    case PendingExit:
+        exitConfirmed = true;
+        application->RequestExit();
+        break;
+    case PendingLoad:
+        RunMenuAction([this] { Load(); });
+        break;
+    case PendingNew:
+        NewProject();
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- Layout ---------------------------------------------------------------------------------

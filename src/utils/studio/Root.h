@@ -9,9 +9,14 @@
 // musical time for the next frame.
 //
 // A right click anywhere opens the menu where it was clicked. Its items open tool windows,
-// save and load the project, and end the presentation ("Exit"); Ctrl+S saves from anywhere and
-// Space toggles play. A menu action that fails prints its message and shows it in a small
-// window; the Studio carries on. Save() and Load() themselves throw.
+// make, save and load the project, undo and redo, and end the presentation ("Exit"); Ctrl+S
+// saves from anywhere, Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, and Space toggles play. A
+// menu action that fails prints its message and shows it in a small window; the Studio
+// carries on. Save() and Load() themselves throw.
+//
+// The root is its Application's exit guard while it is open: with unsaved work, leaving (by
+// Escape, "Exit" or the window's close button) first asks in a dialog, and Escape that a text
+// box took (a Tracker cell being typed into) ends that edit instead of the program.
 //
 // Project files in the data folder: "gui_layout.xml" (the windows) and "syncdata.bin". Save
 // writes both under temporary names, checked, and only then renames them over the old files,
@@ -26,8 +31,12 @@
 #include "core/Array.h"
 #include "core/Managed.h"
 #include "core/Map.h"
+#include "utils/Application.h"
 #include "utils/gui/Widget.h"
+#include "utils/studio/Dialog.h"
+#include "utils/studio/History.h"
 #include "utils/studio/MusicalClock.h"
+#include "utils/studio/ProjectView.h"
 #include "utils/studio/SaveComponent.h"
 
 namespace Nimbrel::Graphics {
@@ -49,12 +58,13 @@ class MenuItem;
 
 namespace Nimbrel::Utils::Studio {
 
+class Autosave;
 class FramebufferBrowser;
 class ProbeMonitor;
 class Sequencer;
 class SyncData;
 
-class Root : public GUI::Widget {
+class Root : public GUI::Widget, private History::Listener, private Application::ExitGuard, private Dialog::Listener {
 public:
     static constexpr int BlitterCapacity = 100000;
     static constexpr const char* LayoutFileName = "gui_layout.xml";
@@ -68,12 +78,15 @@ public:
     Root(Application* application, Draw2D::Blitter* blitter, Effect* overlay, MusicalClock::ClockFunction clock);
     ~Root() override;
 
+    // Sets the tempo as the project's starting point (not an edit that can be undone).
     void SetTempo(double bpm) { clock.SetTempo(bpm); }
+    // The author's change of tempo: one step of the history.
+    void ChangeTempo(double bpm);
     double GetTempo() const { return clock.GetTempo(); }
     // Borrowed: the music the clock seeks, plays and stops, and follows while it is heard
     // (see MusicalClock.h); null for none.
     void SetTimeSource(Audio::Transport* source) { clock.SetTransport(source); }
-    void SetDataFolder(const FolderResource& folder) { dataFolder = folder; }
+    void SetDataFolder(const FolderResource& folder);
     const FolderResource& GetDataFolder() const { return dataFolder; }
     const MusicalClock& GetClock() const { return clock; }
     Application* GetApplication() const { return application; }
@@ -113,6 +126,31 @@ public:
     // set" without a data folder, and whatever the files or the folder throw.
     void Save();
     void Load();
+    // An empty project: no tracks, groups or blocks; the windows stay open and show nothing.
+    void NewProject();
+
+    // ---- Undo and unsaved work --------------------------------------------------------------
+    // Every edit of the project is recorded in the history; Ctrl+Z undoes, Ctrl+Shift+Z and
+    // Ctrl+Y redo, and so do "Undo" and "Redo" in the Project menu. A Save marks the state
+    // saved; a Load or a new project starts a new history.
+    History* GetHistory() const { return history.Get(); }
+    bool Undo() { return history->Undo(); }
+    bool Redo() { return history->Redo(); }
+    bool HasUnsavedWork() const { return history->HasUnsavedWork(); }
+    // With unsaved work, Escape, "Exit", the window's close button, "Load Project" and "New
+    // Project" ask first in this dialog: "Save", "Discard" or "Cancel". Null when none shows.
+    Dialog* GetDialog() const { return dialog; }
+
+    // ---- Autosave and recovery --------------------------------------------------------------
+    // Every frame, after the drawing, unsaved work is written beside the project at most once
+    // per interval (Autosave.h); 30 seconds unless set.
+    void SetAutosaveInterval(double seconds);
+    Autosave* GetAutosave() const { return autosave.Get(); }
+    // When the data folder holds an autosave newer than the project, shows a dialog that
+    // offers to restore it ("Restore") or to throw it away ("Discard"); true when it shows.
+    bool OfferRecovery();
+    // Loads the autosave into the sync data; the result counts as unsaved work.
+    void RestoreAutosave();
 
     Xml::Element* SaveLayout() override;
     void SetFont(const GUI::FontResource& font) override;
@@ -126,6 +164,21 @@ public:
     void Close() override;
 
 private:
+    enum PendingAction { PendingNone, PendingExit, PendingLoad, PendingNew, PendingRecovery };
+
+    void OnHistoryChanged(History* changed) override;
+    bool AllowExit(Application::ExitReason reason) override;
+    void OnDialogAnswer(Dialog* answered, int choice) override;
+    // Runs the action now, or first asks about unsaved work.
+    void RequestAction(PendingAction action);
+    void PerformAction(PendingAction action);
+    void ShowDialog(PendingAction action, const String& title, const String& message, const char* const* buttons, int count);
+    void NotifyProjectChanged(ProjectView::Change change);
+    // The history and the autosave after the project was replaced by what is on the disk.
+    void ProjectReplaced();
+    void TickAutosave();
+    // Whether the widget that hears keys now is a text box.
+    bool IsTextBoxFocused() const;
     void BuildMenu();
     void PollJoystick();
     void Composite();
@@ -170,7 +223,18 @@ private:
     GUI::MenuItem* exitItem = nullptr;
     Map<int, bool> keys;
     bool controlDown = false;
+    bool shiftDown = false;
+    // Escape went to a text box, whose edit it ends: it does not end the program.
+    bool escapeTaken = false;
+    // The author chose to leave (after saving or discarding): the next exit is let through.
+    bool exitConfirmed = false;
     Managed<SyncData> syncData;
+    Managed<History> history;
+    Managed<Autosave> autosave;
+    Dialog* dialog = nullptr;
+    PendingAction pending = PendingNone;
+    GUI::MenuItem* undoItem = nullptr;
+    GUI::MenuItem* redoItem = nullptr;
     Array<SaveComponent*> saveComponents;
     FolderResource dataFolder;
     // The windows the last Load added that are still open.

@@ -15,6 +15,7 @@
 #include "utils/gui/Widget.h"
 #include "utils/loaders/GUILoader.h"
 #include "utils/loaders/XmlLoader.h"
+#include "utils/studio/Autosave.h"
 #include "utils/studio/SyncData.h"
 #include "utils/xml/Document.h"
 #include "utils/xml/Element.h"
@@ -97,6 +98,9 @@ void Root::Save()
     }
     for (SaveComponent* component : saveComponents)
         component->Save(dataFolder);
+    history->MarkSaved();
+    autosave->Discard();
+    NotifyProjectChanged(ProjectView::ChangeEdited);
 }
 
 void Root::WriteLayoutTemporary()
@@ -149,9 +153,11 @@ void Root::Load()
         if (tracker && tracker->GetParent() != this)
             tracker = nullptr;
     }
-    // A damaged layout does not keep the sync data from loading.
+    // A damaged layout does not keep the sync data from loading; damaged sync data is left
+    // as it was, with its history.
     try {
         syncData->Load(dataFolder.Get());
+        ProjectReplaced();
         for (SaveComponent* component : saveComponents)
             component->Load(dataFolder);
     } catch (const Exception& failure) {

@@ -13,6 +13,7 @@
 #include "utils/gui/Slider.h"
 #include "utils/gui/Table.h"
 #include "utils/studio/CameraEditor.h"
+#include "utils/studio/EditCommands.h"
 #include "utils/studio/Root.h"
 #include "utils/studio/SequencerWidgets.h"
 #include "utils/studio/SyncData.h"
@@ -218,6 +219,7 @@ int Sequencer::Paste(int at)
     selection.Clear();
     dirty = true;
     SyncData* sync = root->GetSyncData();
+    Managed<BlockSlots> added(new BlockSlots(sync));
     int64_t end = -1;
     for (int i = 0; i < clipboard.Count(); ++i) {
         Block* source = clipboard[i].Get();
@@ -231,10 +233,13 @@ int Sequencer::Paste(int at)
         Managed<Block> clone(source->Clone());
         clone->SetStart(static_cast<int>(start));
         const int index = sync->AddBlock(clone.Get());
+        added->Add(index, nullptr, clone.Get(), true);
         selection.Add(index);
         blockColours[index] = clipboardColours[i];
         end = std::max(end, blockEnd);
     }
+    if (added->HasChanges())
+        root->GetHistory()->Record(added.Detach());
     return end < 0 ? at : static_cast<int>(end);
 }
 
@@ -242,13 +247,16 @@ void Sequencer::DeleteSelection()
 {
     PruneSelection();
     SyncData* sync = root->GetSyncData();
+    Managed<BlockSlots> deleted(new BlockSlots(sync));
     for (int index : selection) {
+        deleted->Add(index, sync->GetBlock(index), nullptr, false);
         sync->DeleteBlock(index);
-        if (blockColours.Contains(index))
-            blockColours.Remove(index);
     }
     selection.Clear();
     dirty = true;
+    // The colours stay with the indices, so an undone deletion brings its blocks back as they were.
+    if (deleted->HasChanges())
+        root->GetHistory()->Record(deleted.Detach());
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -435,6 +443,15 @@ void Sequencer::OnMouseDown(Widget* sender, const Input::MouseEvent& event)
     } else {
         selection.Clear();
     }
+    dragBlocks.Clear();
+    dragStarts.Clear();
+    SyncData* sync = root->GetSyncData();
+    for (int selected : selection) {
+        Block* block = sync->GetBlock(selected);
+        block->AddRef();
+        dragBlocks.Add(Managed<Block>(block));
+        dragStarts.Add(block->GetStart());
+    }
     dirty = true;
 }
 
@@ -511,6 +528,13 @@ void Sequencer::Release(const Input::MouseEvent* event)
     PruneSelection();
     if (!selection.IsEmpty()) {
         SnapSelection();
+        Managed<BlockMoves> moves(new BlockMoves());
+        for (int i = 0; i < dragBlocks.Count(); ++i)
+            moves->Add(dragBlocks[i].Get(), dragStarts[i], dragBlocks[i]->GetStart());
+        dragBlocks.Clear();
+        dragStarts.Clear();
+        if (moves->HasChanges())
+            root->GetHistory()->Record(moves.Detach());
         return;
     }
     if (!event)
@@ -522,7 +546,11 @@ void Sequencer::Release(const Input::MouseEvent* event)
     const int64_t last = sequencer_detail::NearestBar(FromPixels(LocalX(event->x)));
     if (last <= first || last * 64 > INT32_MAX)
         return;
-    root->GetSyncData()->CreateBlock(static_cast<int>(first * 64), static_cast<int>((last - first) * 64), group);
+    SyncData* sync = root->GetSyncData();
+    const int index = sync->CreateBlock(static_cast<int>(first * 64), static_cast<int>((last - first) * 64), group);
+    Managed<BlockSlots> created(new BlockSlots(sync));
+    created->Add(index, nullptr, sync->GetBlock(index), true);
+    root->GetHistory()->Record(created.Detach());
 }
 
 void Sequencer::OnMouseUp(Widget* sender, const Input::MouseEvent& event)
@@ -609,7 +637,7 @@ void Sequencer::RunMenuItem(Widget* item)
     } else if (item == deleteTrackItem) {
         // A group another window removed meanwhile is gone already.
         if (targetGroup && sync->IndexOfTrackGroup(targetGroup.Get()) >= 0)
-            sync->RemoveTrackGroup(targetGroup.Get());
+            root->GetHistory()->Record(new TrackGroupRemoval(sync, targetGroup.Get()));
         targetGroup.Set(nullptr);
         PruneSelection();
     }
@@ -636,6 +664,19 @@ void Sequencer::OnKey(Widget* sender, int key, int state)
     }
     if (key == Input::KeyDelete && state == 1)
         DeleteSelection();
+    dirty = true;
+}
+
+void Sequencer::OnProjectChanged(Change change)
+{
+    // Indices of a project read from the disk name other blocks.
+    if (change == ChangeReplaced) {
+        selection.Clear();
+        dragBlocks.Clear();
+        dragStarts.Clear();
+        pressed = false;
+        targetGroup.Set(nullptr);
+    }
     dirty = true;
 }
 

@@ -20,6 +20,9 @@
 // hold a block before every use, and a clipboard block whose group is gone is not pasted.
 // Block colours and the clipboard belong to the window and are not saved. Block panels are
 // kept and reused from one rebuild to the next.
+//
+// Every change is one step of the root's history: a drag with its snap, a drawn block, a paste,
+// a deletion of the selection, a removed group with its blocks.
 
 #include "core/Array.h"
 #include "core/Managed.h"
@@ -27,6 +30,7 @@
 #include "utils/gui/Applet.h"
 #include "utils/gui/Color.h"
 #include "utils/studio/Block.h"
+#include "utils/studio/ProjectView.h"
 
 #include <random>
 
@@ -48,7 +52,7 @@ class Root;
 class MarkerWidget;
 class TrackWidget;
 
-class Sequencer : public GUI::Applet {
+class Sequencer : public GUI::Applet, public ProjectView {
 public:
     static constexpr int RulerCount = 30;
     static constexpr int RowCount = 10;
@@ -108,6 +112,7 @@ public:
     void OnDrag(Widget* sender, const Input::MouseEvent& event) override;
     void OnWheel(Widget* sender, const Input::MouseEvent& event) override;
     void OnKey(Widget* sender, int key, int state) override;
+    void OnProjectChanged(Change change) override;
 
 private:
     void BuildMenu();
@@ -166,6 +171,9 @@ private:
     bool draggingTime = false;
     GUI::Point lastMouse{0, 0};
     GUI::Point pressMouse{0, 0};
+    // The selected blocks and their starts when the press began: a drag is one step.
+    Array<Managed<Block>> dragBlocks;
+    Array<int> dragStarts;
     bool dirty = true;
     double lastRebuild = -1.0e9;
 };

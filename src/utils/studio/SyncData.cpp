@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace Nimbrel::Utils::Studio {
 
@@ -19,6 +20,21 @@ SyncData::SyncData(ProbeProxy* probes)
 int SyncData::AddTrack(const String& name)
 {
     return tracks.Add(Managed<Track>(new Track(name)));
+}
+
+int SyncData::AddTrack(Track* track)
+{
+    if (!track)
+        throw Exception("SyncData::AddTrack(): No track given");
+    track->AddRef();
+    return tracks.Add(Managed<Track>(track));
+}
+
+void SyncData::RemoveLastTracks(int count)
+{
+    if (count < 0 || count > tracks.Count())
+        throw Exception(String::Format("SyncData::RemoveLastTracks(): Can not remove %d of %d tracks", count, tracks.Count()));
+    tracks.SetSize(tracks.Count() - count);
 }
 
 int SyncData::IndexOfTrack(const Track* track) const
@@ -54,6 +70,18 @@ void SyncData::RemoveTrackGroup(TrackGroup* group)
     for (Managed<Block>& block : blocks)
         if (block && block->GetGroup() == group)
             block.Set(nullptr);
+}
+
+void SyncData::InsertTrackGroup(int index, TrackGroup* group)
+{
+    if (!group)
+        throw Exception("SyncData::InsertTrackGroup(): No track group given");
+    if (index < 0 || index > groups.Count())
+        throw Exception(String::Format("SyncData::InsertTrackGroup(): The index %d is outside 0 ... %d", index, groups.Count()));
+    group->AddRef();
+    groups.Add(Managed<TrackGroup>(group));
+    for (int i = groups.Count() - 1; i > index; --i)
+        std::swap(groups[i], groups[i - 1]);
 }
 
 void SyncData::BindProbe(int trackIndex, Probe* probe)
@@ -102,6 +130,35 @@ void SyncData::MoveBlock(int index, int delta)
 void SyncData::DeleteBlock(int index)
 {
     blocks[index].Set(nullptr);
+}
+
+void SyncData::SetBlockSlot(int index, Block* block)
+{
+    if (index < 0 || index > blocks.Count())
+        throw Exception(String::Format("SyncData::SetBlockSlot(): The slot %d is outside 0 ... %d", index, blocks.Count()));
+    if (block && IndexOfTrackGroup(block->GetGroup()) < 0)
+        throw Exception("SyncData::SetBlockSlot(): The block's track group is not part of this sync data");
+    if (block)
+        block->AddRef();
+    Managed<Block> held(block);
+    if (index == blocks.Count())
+        blocks.Add(std::move(held));
+    else
+        blocks[index] = std::move(held);
+}
+
+void SyncData::RemoveLastBlockSlot()
+{
+    if (blocks.IsEmpty())
+        throw Exception("SyncData::RemoveLastBlockSlot(): There is no slot");
+    blocks.RemoveAt(blocks.Count() - 1);
+}
+
+void SyncData::Clear()
+{
+    blocks.Clear();
+    groups.Clear();
+    tracks.Clear();
 }
 
 void SyncData::Evaluate(double t)

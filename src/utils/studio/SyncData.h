@@ -58,6 +58,11 @@ public:
     SyncData& operator=(const SyncData&) = delete;
 
     int AddTrack(const String& name);
+    // Appends an existing track (its binding goes with it), taking a counted reference: a
+    // track taken back by RemoveLastTracks returns.
+    int AddTrack(Track* track);
+    // Removes the last count tracks; no group may still hold them.
+    void RemoveLastTracks(int count);
     int GetTrackCount() const { return tracks.Count(); }
     Track* GetTrack(int index) const { return tracks[index].Get(); }
     int IndexOfTrack(const Track* track) const;
@@ -70,6 +75,8 @@ public:
     // Removes the group and deletes its blocks (their slots become empty). Throws "The Array
     // doesn't contain the given value" for a group that is not in the list.
     void RemoveTrackGroup(TrackGroup* group);
+    // Puts a group (a counted reference is taken) at index in the group list, 0 ... count.
+    void InsertTrackGroup(int index, TrackGroup* group);
 
     // Appends probe (a node of this sync data's probe proxy) to the track's binding.
     void BindProbe(int trackIndex, Probe* probe);
@@ -87,6 +94,13 @@ public:
     void MoveBlock(int index, int delta);
     // Releases the block and leaves its slot empty.
     void DeleteBlock(int index);
+    // Puts a block (a counted reference is taken; null empties the slot) into slot index,
+    // 0 ... count; index count appends a slot. A block's group must be in the group list.
+    void SetBlockSlot(int index, Block* block);
+    // Removes the last slot, as if the block appended last had never been.
+    void RemoveLastBlockSlot();
+    // An empty project: no tracks, groups, blocks or bindings.
+    void Clear();
 
     // Writes the value of every bound track of every block active at t (start < t < start +
     // length) into its probes; later blocks overwrite earlier ones. Probes are not reset here.
@@ -100,10 +114,16 @@ public:
     // caller that replaces several files together.
     void SaveTemporary(IO::FileSystem* folder) const;
     void Load(IO::FileSystem* folder);
+    // The same file under another name (an autosave beside the project): written as name
+    // followed by ".tmp", read back, then renamed over name.
+    void SaveAs(IO::FileSystem* folder, const String& name) const;
+    void LoadFrom(IO::FileSystem* folder, const String& name);
 
     ProbeProxy* GetProbeProxy() const { return probes.Get(); }
 
 private:
+    void SaveTemporaryAs(IO::FileSystem* folder, const String& temporaryName) const;
+
     Managed<ProbeProxy> probes;
     Array<Managed<TrackGroup>> groups;
     Array<Managed<Track>> tracks;

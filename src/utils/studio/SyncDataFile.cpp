@@ -23,8 +23,6 @@ namespace Nimbrel::Utils::Studio {
 
 namespace SyncDataFileDetail {
 
-const char* const TemporaryName = SyncData::TemporaryFileName;
-
 const char* const LoadPrefix = "SyncData::Load(): ";
 
 using Tracks = Array<Managed<Track>>;
@@ -134,21 +132,21 @@ void EncodeBindings(IO::ByteWriter& out, const SyncData& data)
 
 // The old file is replaced only by a complete new one; one that could not be written or read
 // back whole is removed where the folder allows.
-void WriteTemporaryAndReadBack(IO::FileSystem* folder, const IO::ByteWriter& out)
+void WriteTemporaryAndReadBack(IO::FileSystem* folder, const IO::ByteWriter& out, const String& temporaryName)
 {
     try {
         {
-            Managed<IO::Stream> stream(folder->OpenFile(TemporaryName, IO::FileModeWrite));
+            Managed<IO::Stream> stream(folder->OpenFile(temporaryName, IO::FileModeWrite));
             IO::WriteAll(stream.Get(), out);
         }
-        Managed<IO::Stream> stream(folder->OpenFile(TemporaryName, IO::FileModeRead));
+        Managed<IO::Stream> stream(folder->OpenFile(temporaryName, IO::FileModeRead));
         std::vector<uint8_t> written = IO::ReadToEnd(stream.Get());
-        if (!std::equal(written.begin(), written.end(), out.Data(), out.Data() + out.Size()))
-            throw Exception("SyncData::Save(): The temporary file syncdata.bin.tmp did not read back as written");
+        if (written.size() != out.Size() || !std::equal(written.begin(), written.end(), out.Data()))
+            throw Exception("SyncData::Save(): The temporary file " + temporaryName + " did not read back as written");
     } catch (const Exception&) {
         if (folder->CanDeleteFiles()) {
             try {
-                folder->DeleteFile(TemporaryName);
+                folder->DeleteFile(temporaryName);
             } catch (const Exception&) {
                 // The first failure is the one worth reporting.
             }
@@ -159,9 +157,9 @@ void WriteTemporaryAndReadBack(IO::FileSystem* folder, const IO::ByteWriter& out
 
 // ---- Load: decode everything into new lists, then take them over.
 
-std::vector<uint8_t> ReadWholeFile(IO::FileSystem* folder)
+std::vector<uint8_t> ReadWholeFile(IO::FileSystem* folder, const String& name)
 {
-    Managed<IO::Stream> stream(folder->OpenFile(SyncData::FileName, IO::FileModeRead));
+    Managed<IO::Stream> stream(folder->OpenFile(name, IO::FileModeRead));
     return IO::ReadToEnd(stream.Get());
 }
 
@@ -276,6 +274,18 @@ void SyncData::Save(IO::FileSystem* folder) const
 
 void SyncData::SaveTemporary(IO::FileSystem* folder) const
 {
+    SaveTemporaryAs(folder, TemporaryFileName);
+}
+
+void SyncData::SaveAs(IO::FileSystem* folder, const String& name) const
+{
+    const String temporaryName = name + ".tmp";
+    SaveTemporaryAs(folder, temporaryName);
+    folder->MoveFile(temporaryName, name);
+}
+
+void SyncData::SaveTemporaryAs(IO::FileSystem* folder, const String& temporaryName) const
+{
     using namespace SyncDataFileDetail;
     if (!folder)
         throw Exception("SyncData::Save(): No folder given");
@@ -285,15 +295,20 @@ void SyncData::SaveTemporary(IO::FileSystem* folder) const
     EncodeBlocks(out, blocks, *this);
     EncodeBindings(out, *this);
     // Only now is a file touched.
-    WriteTemporaryAndReadBack(folder, out);
+    WriteTemporaryAndReadBack(folder, out, temporaryName);
 }
 
 void SyncData::Load(IO::FileSystem* folder)
 {
+    LoadFrom(folder, FileName);
+}
+
+void SyncData::LoadFrom(IO::FileSystem* folder, const String& name)
+{
     using namespace SyncDataFileDetail;
     if (!folder)
         throw Exception("SyncData::Load(): No folder given");
-    const std::vector<uint8_t> bytes = ReadWholeFile(folder);
+    const std::vector<uint8_t> bytes = ReadWholeFile(folder, name);
     IO::ByteReader in(bytes.data(), bytes.size(), LoadPrefix);
     Tracks newTracks = DecodeTracks(in);
     Groups newGroups = DecodeGroups(in, newTracks);

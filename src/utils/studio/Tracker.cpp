@@ -13,7 +13,9 @@
 #include "utils/gui/ScrollBar.h"
 #include "utils/gui/Table.h"
 #include "utils/gui/TextBox.h"
+#include "utils/studio/EditCommands.h"
 #include "utils/studio/Root.h"
+#include "utils/studio/SyncData.h"
 #include "utils/studio/TrackerCell.h"
 #include "utils/xml/RWElement.h"
 
@@ -145,11 +147,13 @@ void Tracker::EditBlock(Block* newBlock)
     if (newBlock) {
         newBlock->AddRef();
         block.Set(newBlock);
-        SetTitle("Tracker - " + newBlock->GetGroup()->GetName());
+        titleBase = "Tracker - " + newBlock->GetGroup()->GetName();
     } else {
         block.Set(tracker_detail::NewPlaceholderBlock());
-        SetTitle("Tracker");
+        titleBase = "Tracker";
     }
+    blockIndex = FindBlockIndex();
+    UpdateTitle();
     firstColumn = std::clamp(firstColumn, 0, std::max(0, GetTrackCount() - 1));
     firstRow = std::clamp(firstRow, 0, std::max(0, GetRowCount() - 1));
     Layout();
@@ -220,21 +224,96 @@ void Tracker::ScrollTo(int column, int row)
     }
 }
 
-void Tracker::SetCellKey(int column, int row, float left, float right, int interpolation)
+namespace tracker_detail {
+
+// Sets a flag for the length of a scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag(flag) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag;
+};
+
+}  // namespace tracker_detail
+
+template <class Edit>
+void Tracker::EditPattern(Pattern* pattern, uint64_t mergeToken, const Edit& edit)
+{
+    Managed<PatternEdit> change(new PatternEdit(pattern));
+    edit();
+    if (!change->Finish())
+        return;
+    tracker_detail::FlagScope own(recording);
+    root->GetHistory()->Record(change.Detach(), mergeToken);
+}
+
+void Tracker::SetCellKey(int column, int row, float left, float right, int interpolation, uint64_t mergeToken)
 {
     Pattern* pattern = block->GetPattern(column);
     if (!pattern)
         return;
     const int q = row * resolution;
-    if (resolution > 1)
-        pattern->RemoveKeys(q + 1, resolution - 1);
-    pattern->SetKey(Key{interpolation, left, right, q});
+    EditPattern(pattern, mergeToken, [&] {
+        if (resolution > 1)
+            pattern->RemoveKeys(q + 1, resolution - 1);
+        pattern->SetKey(Key{interpolation, left, right, q});
+    });
 }
 
-void Tracker::ClearCell(int column, int row)
+void Tracker::ClearCell(int column, int row, uint64_t mergeToken)
 {
     if (Pattern* pattern = block->GetPattern(column))
-        pattern->RemoveKeys(row * resolution, resolution);
+        EditPattern(pattern, mergeToken, [&] { pattern->RemoveKeys(row * resolution, resolution); });
+}
+
+uint64_t Tracker::NewMergeToken()
+{
+    return root->GetHistory()->NewMergeToken();
+}
+
+void Tracker::CancelTyping(uint64_t mergeToken)
+{
+    root->GetHistory()->Revert(mergeToken);
+    Refresh();
+}
+
+int Tracker::FindBlockIndex() const
+{
+    SyncData* sync = root->GetSyncData();
+    for (int i = 0; i < sync->GetBlockCount(); ++i)
+        if (sync->GetBlock(i) == block.Get())
+            return i;
+    return -1;
+}
+
+void Tracker::OnProjectChanged(Change)
+{
+    if (recording)
+        return;
+    if (blockIndex >= 0) {
+        SyncData* sync = root->GetSyncData();
+        const bool inPlace = blockIndex < sync->GetBlockCount() && sync->GetBlock(blockIndex) == block.Get();
+        if (!inPlace) {
+            const int found = FindBlockIndex();
+            if (found < 0) {
+                // Never an orphan: the block now in its slot, or nothing.
+                EditBlock(blockIndex < sync->GetBlockCount() ? sync->GetBlock(blockIndex) : nullptr);
+                return;
+            }
+            blockIndex = found;
+        }
+    }
+    Refresh();
+}
+
+void Tracker::UpdateTitle()
+{
+    titleUnsaved = root->HasUnsavedWork();
+    SetTitle(titleUnsaved ? titleBase + " *" : titleBase);
 }
 
 std::optional<float> Tracker::GetCellValue(int column, int row) const
@@ -252,14 +331,16 @@ void Tracker::SetCellValue(int column, int row, float value)
     if (!pattern)
         return;
     const int q = row * resolution;
-    if (resolution > 1)
-        pattern->RemoveKeys(q + 1, resolution - 1);
-    Key key{InterpolationCosine, value, value, q};
-    pattern->GetKey(q, key);
-    if (!rightOnly)
-        key.leftValue = value;
-    key.rightValue = value;
-    pattern->SetKey(key);
+    EditPattern(pattern, 0, [&] {
+        if (resolution > 1)
+            pattern->RemoveKeys(q + 1, resolution - 1);
+        Key key{InterpolationCosine, value, value, q};
+        pattern->GetKey(q, key);
+        if (!rightOnly)
+            key.leftValue = value;
+        key.rightValue = value;
+        pattern->SetKey(key);
+    });
 }
 
 // ---- Layout and refresh ---------------------------------------------------------------------
@@ -418,6 +499,8 @@ void Tracker::Draw(Widget* widget)
     GUI::Applet::Draw(widget);
     if (widget != this)
         return;
+    if (root->HasUnsavedWork() != titleUnsaved)
+        UpdateTitle();
     const int column = horizontalScroll->GetScrollPosition();
     const int row = verticalScroll->GetScrollPosition();
     if (column != firstColumn || row != firstRow) {
@@ -475,24 +558,30 @@ void Tracker::EditWithJoystick(int row)
     const int q = row * resolution;
     const int patterns = block->GetPatternCount();
     bool changed = false;
+    // Each press is one step of the history over every track.
     if (application->WasJoystickButtonPressed(0, 0)) {
+        History::Step step(root->GetHistory());
         for (int c = 0; c < patterns; ++c) {
             Pattern* pattern = block->GetPattern(c);
-            const float value = pattern->Evaluate(q);
-            if (resolution > 1)
-                pattern->RemoveKeys(q + 1, resolution - 1);
-            Key before;
-            const int interpolation = pattern->GetKeyBefore(q, before) ? before.interpolation : int(InterpolationCosine);
-            pattern->SetKey(Key{interpolation, value, value, q});
+            EditPattern(pattern, 0, [&] {
+                const float value = pattern->Evaluate(q);
+                if (resolution > 1)
+                    pattern->RemoveKeys(q + 1, resolution - 1);
+                Key before;
+                const int interpolation = pattern->GetKeyBefore(q, before) ? before.interpolation : int(InterpolationCosine);
+                pattern->SetKey(Key{interpolation, value, value, q});
+            });
         }
         changed = true;
     }
     if (application->WasJoystickButtonPressed(0, 1)) {
+        History::Step step(root->GetHistory());
         for (int c = 0; c < patterns; ++c)
             ClearCell(c, row);
         changed = true;
     }
     if (application->WasJoystickButtonPressed(0, 2)) {
+        History::Step step(root->GetHistory());
         for (int c = 0; c < patterns; ++c) {
             Key key;
             Pattern* pattern = block->GetPattern(c);
@@ -501,7 +590,7 @@ void Tracker::EditWithJoystick(int row)
             key.interpolation = key.interpolation == InterpolationLinear   ? InterpolationCosine
                                 : key.interpolation == InterpolationCosine ? InterpolationStep
                                                                            : InterpolationLinear;
-            pattern->SetKey(key);
+            EditPattern(pattern, 0, [&] { pattern->SetKey(key); });
         }
         changed = true;
     }
@@ -553,8 +642,16 @@ bool Tracker::FlyCamera(int row)
     const float move1 = static_cast<float>(tracker_detail::ShapedAxis(application, 1));
     const float angle3 = static_cast<float>(tracker_detail::ShapedAxis(application, 3));
     const float angle4 = static_cast<float>(tracker_detail::ShapedAxis(application, 4));
-    if (move0 == 0.0f && move1 == 0.0f && angle3 == 0.0f && angle4 == 0.0f)
+    if (move0 == 0.0f && move1 == 0.0f && angle3 == 0.0f && angle4 == 0.0f) {
+        flying = false;
         return false;
+    }
+    // One flight, from the sticks leaving their rest until they are back, is one step.
+    if (!flying) {
+        flying = true;
+        flightToken = root->GetHistory()->NewMergeToken();
+    }
+    History::Step step(root->GetHistory(), flightToken);
     float values[7];
     for (int c = 0; c < 7; ++c)
         values[c] = GetCellValue(c, row).value_or(0.0f);
@@ -646,8 +743,10 @@ void Tracker::OnWheel(Widget* sender, const Input::MouseEvent& event)
 
 bool Tracker::CanClose(Widget* widget)
 {
-    if (widget == this)
+    if (widget == this) {
         block.Set(tracker_detail::NewPlaceholderBlock());
+        blockIndex = -1;
+    }
     return GUI::Applet::CanClose(widget);
 }
 

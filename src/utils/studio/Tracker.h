@@ -15,12 +15,21 @@
 // Axes 0 and 1 fly the camera of a camera group (button 9 held: sideways and up, else
 // sideways and forward), axes 3 and 4 turn and pitch it (button 8 held: roll and zoom).
 // Outside the block the joystick edits nothing.
+//
+// Every change of keys is recorded in the root's history: a value typed into a cell is one
+// step however many characters it took (Escape takes it back and leaves the cell), a joystick
+// press is one step over all tracks, a camera flight is one step for as long as the sticks
+// are held. When the edited block leaves the sync data (deleted, its group removed, the
+// project loaded or made new), the Tracker edits the block now in its slot, or nothing. The
+// title ends in " *" while the project has unsaved work.
 
 #include "core/Managed.h"
 #include "core/String.h"
 #include "utils/gui/Applet.h"
 #include "utils/studio/Block.h"
+#include "utils/studio/ProjectView.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace Nimbrel::Utils::GUI {
@@ -38,7 +47,7 @@ namespace Nimbrel::Utils::Studio {
 class Root;
 class TrackerCell;
 
-class Tracker : public GUI::Applet {
+class Tracker : public GUI::Applet, public ProjectView {
 public:
     static constexpr int MaxColumns = 8;
     static constexpr int MaxRows = 32;
@@ -74,9 +83,10 @@ public:
     // Column and row counted from the first visible ones; wraps into the grid, scrolls it into
     // view and starts editing the cell.
     void SelectCell(int column, int row);
-    // Column and row of the block (not of the view).
-    void SetCellKey(int column, int row, float left, float right, int interpolation);
-    void ClearCell(int column, int row);
+    // Column and row of the block (not of the view). A nonzero merge token makes the change
+    // part of the newest step of the history when that step carries the same token (History.h).
+    void SetCellKey(int column, int row, float left, float right, int interpolation, uint64_t mergeToken = 0);
+    void ClearCell(int column, int row, uint64_t mergeToken = 0);
     std::optional<float> GetCellValue(int column, int row) const;
     void SetCellValue(int column, int row, float value);
 
@@ -97,6 +107,12 @@ public:
 
     void Refresh();
 
+    // A token for the edits of one typed value (History::NewMergeToken).
+    uint64_t NewMergeToken();
+    // Takes back the typed value of that token, if it is the newest step, and refreshes.
+    void CancelTyping(uint64_t mergeToken);
+
+    void OnProjectChanged(Change change) override;
     Xml::Element* SaveLayout() override;
     void Draw(Widget* widget) override;
     void OnLayout(Widget* widget) override;
@@ -106,6 +122,11 @@ public:
 
 private:
     void BuildMenu();
+    // Runs an edit of the pattern and records what it changed.
+    template <class Edit>
+    void EditPattern(Pattern* pattern, uint64_t mergeToken, const Edit& edit);
+    void UpdateTitle();
+    int FindBlockIndex() const;
     void Layout();
     void FollowTime(double rowNow);
     // Joystick 0 records and edits keys at the given row of the block.
@@ -118,6 +139,14 @@ private:
 
     Root* root;
     Managed<Block> block;
+    // The edited block's slot in the sync data; -1 for the placeholder.
+    int blockIndex = -1;
+    String titleBase{"Tracker"};
+    bool titleUnsaved = false;
+    // The history is being told of the Tracker's own edit: nothing to refresh.
+    bool recording = false;
+    bool flying = false;
+    uint64_t flightToken = 0;
     GUI::Menu* menu = nullptr;
     GUI::MenuItem* resolutionItems[4] = {};
     GUI::MenuItem* timeModeItems[2] = {};

@@ -87,6 +87,7 @@ String TrackerCell::FormatValues(float left, float right)
 
 void TrackerCell::BeginEdit()
 {
+    typingToken = 0;
     textBox->Activate();
     textBox->BeginEdit();
 }
@@ -188,14 +189,37 @@ void TrackerCell::OnNotify(Widget* sender, int id, Widget* source)
     ReadTypedText();
 }
 
+void TrackerCell::OnActivated(Widget* sender)
+{
+    if (sender == this)
+        typingToken = 0;
+    Widget::OnActivated(sender);
+}
+
+void TrackerCell::CancelTyping()
+{
+    tracker->CancelTyping(typingToken);
+    typingToken = 0;
+    // Rejected text changed nothing and the refresh leaves it: it goes as well.
+    if (!hasKey && textBox->GetLength() > 0)
+        WriteText("");
+    SetState(StateNormal);
+    tracker->Activate();
+}
+
 void TrackerCell::ReadTypedText()
 {
     const int blockRow = tracker->GetFirstRow() + row;
     const int blockColumn = tracker->GetFirstColumn() + column;
+    if (typingToken == 0 || blockColumn != typedColumn || blockRow != typedRow) {
+        typingToken = tracker->NewMergeToken();
+        typedColumn = blockColumn;
+        typedRow = blockRow;
+    }
     const String text = textBox->GetText();
     if (text.Remove(' ').Length() == 0) {
         if (hasKey) {
-            tracker->ClearCell(blockColumn, blockRow);
+            tracker->ClearCell(blockColumn, blockRow, typingToken);
             hasKey = false;
             stripe->SetVisible(false);
         }
@@ -218,7 +242,7 @@ void TrackerCell::ReadTypedText()
     const float left = values[0];
     const float right = pieces.Count() == 2 ? values[1] : values[0];
     if (!(hasKey && left == leftValue && right == rightValue)) {
-        tracker->SetCellKey(blockColumn, blockRow, left, right, interpolation);
+        tracker->SetCellKey(blockColumn, blockRow, left, right, interpolation, typingToken);
         hasKey = true;
         leftValue = left;
         rightValue = right;
@@ -253,6 +277,9 @@ void TrackerCell::OnKey(Widget* sender, int key, int keyState)
     if (!leftOrRight)
         edgeArmed = false;
     switch (key) {
+    case Input::KeyEscape:
+        CancelTyping();
+        return;
     case Input::KeyTab:
         tracker->SelectCell(column + (shiftHeld ? -1 : 1), row);
         return;

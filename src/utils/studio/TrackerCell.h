@@ -5,10 +5,14 @@
 // The text box tells the cell about every change of its text at its next drawing; the cell
 // reads the text then, so a value takes effect while it is being typed. Text the cell writes
 // itself (a key's values, or clearing a cell that showed a key) is not read back as typing.
-// Text that is not one or two numbers turns the cell red and changes nothing.
+// Text that is not one or two numbers turns the cell red and changes nothing. Everything typed
+// into the cell from entering it until leaving it is one step of the root's history; Escape
+// takes it back and leaves the cell.
 
 #include "core/String.h"
 #include "utils/gui/Widget.h"
+
+#include <cstdint>
 
 namespace Nimbrel::Utils::GUI {
 class Rectangle;
@@ -53,12 +57,15 @@ public:
     void OnLayout(Widget* widget) override;
     void OnKey(Widget* sender, int key, int state) override;
     void OnNotify(Widget* sender, int id, Widget* source) override;
+    void OnActivated(Widget* sender) override;
 
 private:
     void ApplyColors();
     void ReadTypedText();
     void SetInterpolation(int interpolation);
     void WriteText(const String& text);
+    // Escape: the value typed since the cell was entered is taken back, and the cell left.
+    void CancelTyping();
 
     int column;
     int row;
@@ -76,6 +83,11 @@ private:
     bool ignoreNextNotify = false;
     bool shiftHeld = false;
     bool edgeArmed = false;
+    // The history's merge token of the value being typed (0 until the first change), and the
+    // block cell it was typed into.
+    uint64_t typingToken = 0;
+    int typedColumn = -1;
+    int typedRow = -1;
 };
 
 }  // namespace Nimbrel::Utils::Studio

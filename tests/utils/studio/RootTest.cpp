@@ -84,7 +84,7 @@ TEST_F(RootTest, MenuHasTheStudioEntriesInOrder)
     };
     const Sub subs[] = {{2, {"Probe Monitor", "Probe Browser", "Resource Browser", "Framebuffer Browser"}},
                         {3, {"Sequencer"}},
-                        {6, {"New Project", "Load Project", "Save Project"}}};
+                        {6, {"New Project", "Load Project", "Save Project", "", "Undo", "Redo"}}};
     for (const Sub& sub : subs) {
         Utils::GUI::Menu* items = menu->GetItem(sub.item)->PeekSubMenu();
         ASSERT_NE(items, nullptr) << sub.item;
@@ -235,11 +235,18 @@ TEST_F(RootTest, ASteadyFrameWithTheMenuOpenAndAProbeDrivenAllocatesNothing)
     studio->HandleMouse(Point(100, 100), Testing::MouseDown(100, 100, Input::MouseButtonRight));
     studio->HandleMouse(Point(100, 100), Testing::MouseUp(100, 100, Input::MouseButtonRight));
     ASSERT_TRUE(studio->GetMenu()->IsVisible());
+    // With a history of edits and the autosave running: the warm-up writes the autosave once.
+    Managed<Testing::MemoryFileSystem> disk(new Testing::MemoryFileSystem());
+    studio->SetDataFolder(Utils::Studio::FolderResource(disk.Get()));
+    studio->ChangeTempo(150.0);
+    studio->ChangeTempo(140.0);
+    studio->Undo();
     device.recording = false;
     for (int warm = 0; warm < 3; ++warm) {
         StudioTestSeconds() += 0.02;
         studio->Frame();
     }
+    ASSERT_TRUE(disk->Has("syncdata.autosave.bin"));
     const int pulse = Utils::ProbeProxy::GetGlobal()->GetProbeIndex("pulse");
     const float before = Utils::ProbeProxy::GetGlobal()->GetValue(pulse);
     {

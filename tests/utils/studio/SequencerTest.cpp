@@ -10,7 +10,9 @@
 #include "utils/gui/ScrollBar.h"
 #include "utils/gui/Slider.h"
 #include "utils/gui/Button.h"
+#include "utils/ProbeProxy.h"
 #include "utils/studio/CameraEditor.h"
+#include "utils/studio/ProbeBrowser.h"
 #include "utils/xml/Element.h"
 #include "utils/studio/Sequencer.h"
 #include "utils/studio/SyncData.h"
@@ -537,6 +539,71 @@ TEST_F(SequencerTest, AProjectWithDrawnAndDraggedBlocksLoadsBackAndSavesTheSameB
     root->Save();
     EXPECT_EQ((*folder)["syncdata.bin"], data);
     EXPECT_EQ((*folder)["gui_layout.xml"], layout);
+}
+
+// Every edit of the Sequencer (a drawn block, a drag with its snap, a paste, a deletion, a
+// removed group) and a group the probe browser made is one step: undoing walks the saved bytes
+// back through every state and redoing forward again. The Tracker never keeps a deleted block.
+TEST_F(SequencerTest, EveryEditIsOneStepThatUndoAndRedoWalkThroughTheSavedBytes)
+{
+    Managed<Testing::MemoryFileSystem> disk(new Testing::MemoryFileSystem());
+    const auto bytes = [&] {
+        sync->SaveAs(disk.Get(), "state.bin");
+        return (*disk)["state.bin"];
+    };
+    root->GetHistory()->Clear();
+    Choose(nullptr, "Tracker");
+    auto* tracker = dynamic_cast<Utils::Studio::Tracker*>(root->GetTracker());
+    ASSERT_NE(tracker, nullptr);
+    std::vector<Testing::MemoryFileSystem::Bytes> states{bytes()};
+    std::vector<std::string> names;
+    const auto step = [&](const char* name) {
+        Frame();
+        states.push_back(bytes());
+        names.push_back(name);
+        EXPECT_EQ(root->GetHistory()->GetUndoCount(), int(names.size())) << name << " is one step";
+        EXPECT_NE(states.back(), states[states.size() - 2]) << name << " changed the data";
+    };
+
+    Draw(1.0, 3.0, 1);
+    const int drawn = sync->GetBlockCount() - 1;
+    step("draw");
+    Point at = OnBlock(drawn);
+    Press(at);
+    for (int i = 0; i < 12; ++i) {
+        at.x += 1;
+        DragTo(at);
+    }
+    Release(at);
+    ASSERT_EQ(sync->GetBlock(drawn)->GetStart(), 192);
+    step("drag");
+    sequencer->Copy();
+    sequencer->Paste(512);
+    step("paste");
+    tracker->EditBlock(sync->GetBlock(drawn));
+    ClickAt(OnBlock(drawn));
+    PressKey(Input::KeyDelete);
+    ASSERT_EQ(sync->GetBlock(drawn), nullptr);
+    EXPECT_EQ(tracker->GetTrackCount(), 0) << "the Tracker lets the deleted block go";
+    step("delete");
+    Utils::Studio::ProbeBrowser::CreateTrackGroup(root, Utils::ProbeProxy::GetGlobal()->GetProbe("rig.Position.x"));
+    step("probe group");
+    ChooseBlockMenu(At(10.0, 1), "Delete Track");
+    ASSERT_EQ(sync->GetTrackGroupCount(), 2);
+    step("delete track");
+
+    for (size_t i = names.size(); i > 0; --i) {
+        ASSERT_TRUE(root->Undo());
+        Frame();
+        EXPECT_EQ(bytes(), states[i - 1]) << "undoing " << names[i - 1];
+    }
+    EXPECT_FALSE(root->Undo());
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(root->Redo());
+        Frame();
+        EXPECT_EQ(bytes(), states[i + 1]) << "redoing " << names[i];
+    }
+    EXPECT_EQ(sequencer->GetNameLabel(1)->GetText(), ".rig.Position.x") << "the rows follow";
 }
 
 }  // namespace studio_sequencer_test

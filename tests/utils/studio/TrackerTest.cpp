@@ -133,6 +133,62 @@ TEST_F(TrackerTest, ATypedValueSavedFromTheMenuDrivesTheProbeInAFreshStudio)
     EXPECT_EQ(Probe("cam.Position.x"), -2.75f);
 }
 
+// A value typed character by character is one step: Ctrl+Z undoes it, Ctrl+Shift+Z and Ctrl+Y
+// redo, the grid and the title follow. Escape while typing takes the value back and leaves the
+// cell instead of ending the program; the next Escape asks about the unsaved work.
+TEST_F(TrackerTest, ATypedValueIsOneStepThatTheKeysUndoRedoAndEscapeTakeBack)
+{
+    app->SetExitOnEscape(true);
+    root->GetHistory()->Clear();
+    const SyncKey typed{Utils::Studio::InterpolationCosine, 1.5f, 2.0f, 32};
+    tracker->SelectCell(0, 2);
+    for (const char* piece : {"1", ".5", ", 2"})
+        Type(piece);
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), 1);
+    tracker->SelectCell(0, 3);
+    Type("4");
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), 2);
+    EXPECT_STREQ(tracker->GetTitle().CStr(), "Tracker - .cam *");
+
+    const auto withControl = [this](int key, bool shift) {
+        Key(Input::KeyControl, Input::KeyActionDown);
+        if (shift)
+            Key(Input::KeyShift, Input::KeyActionDown);
+        Key(key, Input::KeyActionDown);
+        Key(key, Input::KeyActionUp);
+        if (shift)
+            Key(Input::KeyShift, Input::KeyActionUp);
+        Key(Input::KeyControl, Input::KeyActionUp);
+        ASSERT_TRUE(app->Update());
+        root->Frame();
+    };
+    withControl('Z', false);
+    EXPECT_EQ(KeyAt(0, 48), std::nullopt);
+    EXPECT_STREQ(tracker->GetCell(0, 3)->GetTextBox()->GetText().CStr(), "") << "the grid shows the undo";
+    withControl('Z', false);
+    EXPECT_EQ(KeyAt(0, 32), std::nullopt);
+    EXPECT_STREQ(tracker->GetTitle().CStr(), "Tracker - .cam") << "back to the saved state";
+    withControl('Z', true);
+    EXPECT_EQ(KeyAt(0, 32), typed);
+    withControl('Y', false);
+    EXPECT_EQ(KeyAt(0, 48)->leftValue, 4.0f);
+    EXPECT_STREQ(tracker->GetCell(0, 2)->GetTextBox()->GetText().CStr(), "1.5, 2");
+
+    tracker->SelectCell(0, 2);
+    Type("7");
+    EXPECT_EQ(KeyAt(0, 32)->leftValue, 7.0f);
+    Press(Input::KeyEscape);  // asserts that Update goes on
+    root->Frame();
+    EXPECT_EQ(KeyAt(0, 32), typed);
+    EXPECT_STREQ(tracker->GetCell(0, 2)->GetTextBox()->GetText().CStr(), "1.5, 2");
+    EXPECT_EQ(EditedCell(), std::make_pair(-1, -1)) << "the cell is left";
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), 2);
+    EXPECT_FALSE(root->GetHistory()->CanRedo()) << "a cancelled value is no step";
+    EXPECT_EQ(root->GetDialog(), nullptr);
+    Press(Input::KeyEscape);
+    EXPECT_NE(root->GetDialog(), nullptr) << "leaving with unsaved work asks first";
+}
+
 TEST_F(TrackerTest, InvalidTextTurnsTheCellRedAndChangesNothing)
 {
     tracker->SelectCell(1, 0);
@@ -454,6 +510,11 @@ TEST_F(TrackerJoystickTest, ButtonsRecordClearCycleAndJumpAtTheCursorRow)
     root->SetTimeQticks(BlockStart + 32 + 5);  // row 2
 
     Push(0);
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), 1) << "a press records into every track in one step";
+    root->Undo();
+    EXPECT_EQ(KeyAt(0, 32), std::nullopt);
+    EXPECT_EQ(KeyAt(1, 36)->rightValue, 9.0f);
+    root->Redo();
     EXPECT_EQ(KeyAt(0, 32), (SyncKey{Utils::Studio::InterpolationLinear, 2.0f, 2.0f, 32})) << "the curve's value, the earlier key's interpolation";
     EXPECT_EQ(KeyAt(1, 32), (SyncKey{Utils::Studio::InterpolationCosine, 9.0f, 9.0f, 32})) << "value before the row's inner key, cosine without an earlier key";
     EXPECT_EQ(KeyAt(1, 36), std::nullopt) << "the row's inner keys go";
@@ -526,6 +587,21 @@ TEST_F(TrackerJoystickTest, TheStickFliesTheCameraOfTheRowIntoItsColumns)
         EXPECT_NEAR(tracker->GetCellValue(c.column, 1).value_or(0.0f) - before, c.perSecond * frameTime, 1e-3)
             << "axis " << c.axis << " column " << c.column;
     }
+
+    // A flight over several frames is one step.
+    const int steps = root->GetHistory()->GetUndoCount();
+    pad->axes[1] = -1.0f;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(app->Update());
+        root->Frame();
+    }
+    pad->axes[1] = 0.0f;
+    ASSERT_TRUE(app->Update());
+    root->Frame();
+    EXPECT_GT(tracker->GetCellValue(0, 1).value_or(0.0f), 0.0f);
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), steps + 1);
+    root->Undo();
+    EXPECT_EQ(tracker->GetCellValue(0, 1).value_or(-1.0f), 0.0f);
 }
 
 }  // namespace studio_tracker_test

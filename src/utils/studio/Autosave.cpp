@@ -1,0 +1,128 @@
+#include "utils/studio/Autosave.h"
+
+#include "core/Array.h"
+#include "core/Exception.h"
+#include "io/FileInfo.h"
+#include "utils/studio/History.h"
+#include "utils/studio/SyncData.h"
+
+#include <memory>
+
+namespace Nimbrel::Utils::Studio {
+
+namespace autosave_detail {
+
+// The last write times of the autosave and of the project's sync data file; 0 for a file the
+// folder does not list.
+struct WriteTimes {
+    uint64_t autosave = 0;
+    uint64_t project = 0;
+};
+
+WriteTimes ListWriteTimes(IO::FileSystem* folder)
+{
+    WriteTimes times;
+    Array<IO::FileInfo*> files;
+    folder->GetFiles("", files);
+    for (IO::FileInfo* file : files) {
+        std::unique_ptr<IO::FileInfo> owned(file);
+        if (file->IsDirectory())
+            continue;
+        const String name = file->GetName();
+        // A file listed with no time still counts as there.
+        const uint64_t time = file->GetLastWriteTime() > 0 ? file->GetLastWriteTime() : 1;
+        if (name == Autosave::FileName)
+            times.autosave = time;
+        else if (name == SyncData::FileName)
+            times.project = time;
+    }
+    return times;
+}
+
+template <class T>
+Managed<T> Hold(T* object)
+{
+    if (object)
+        object->AddRef();
+    return Managed<T>(object);
+}
+
+}  // namespace autosave_detail
+
+Autosave::Autosave(SyncData* sync, History* history)
+    : sync(autosave_detail::Hold(sync)), history(autosave_detail::Hold(history)), writtenState(history->GetState())
+{
+}
+
+Autosave::~Autosave() = default;
+
+void Autosave::SetInterval(double seconds)
+{
+    if (!(seconds >= 0.0))
+        throw Exception("Studio::Autosave::SetInterval(): The interval must be zero or more seconds");
+    interval = seconds;
+}
+
+void Autosave::SetFolder(IO::FileSystem* newFolder)
+{
+    folder = autosave_detail::Hold(newFolder);
+}
+
+bool Autosave::Tick(double now)
+{
+    const uint64_t state = history->GetState();
+    if (state == writtenState || !folder)
+        return false;
+    if (!history->HasUnsavedWork()) {
+        // Undone back to the saved project: what an older autosave holds was given up.
+        writtenState = state;
+        Discard();
+        return false;
+    }
+    if (now - lastWrite < interval)
+        return false;
+    // A failed write is tried again an interval later, not every frame.
+    lastWrite = now;
+    sync->SaveAs(folder.Get(), FileName);
+    writtenState = state;
+    return true;
+}
+
+void Autosave::Discard()
+{
+    writtenState = history->GetState();
+    if (!folder || !folder->CanDeleteFiles() || !Exists())
+        return;
+    try {
+        folder->DeleteFile(FileName);
+    } catch (const Exception&) {
+        // A stale autosave is offered at the next start, which is all it can do.
+    }
+}
+
+void Autosave::Forget()
+{
+    writtenState = history->GetState();
+}
+
+bool Autosave::Exists() const
+{
+    return folder && autosave_detail::ListWriteTimes(folder.Get()).autosave != 0;
+}
+
+bool Autosave::IsNewerThanProject() const
+{
+    if (!folder)
+        return false;
+    const autosave_detail::WriteTimes times = autosave_detail::ListWriteTimes(folder.Get());
+    return times.autosave != 0 && times.autosave >= times.project;
+}
+
+void Autosave::Restore()
+{
+    if (!folder)
+        throw Exception("Studio::Autosave::Restore(): No folder set");
+    sync->LoadFrom(folder.Get(), FileName);
+}
+
+}  // namespace Nimbrel::Utils::Studio

@@ -1,0 +1,183 @@
+#include "utils/studio/EditCommands.h"
+
+#include "core/Exception.h"
+#include "utils/studio/MusicalClock.h"
+#include "utils/studio/SyncData.h"
+
+namespace Nimbrel::Utils::Studio {
+
+namespace edit_commands_detail {
+
+template <class T>
+Managed<T> Hold(T* object)
+{
+    if (object)
+        object->AddRef();
+    return Managed<T>(object);
+}
+
+bool SameKeys(const Array<Key>& a, const Array<Key>& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (!(a[i] == b[i]))
+            return false;
+    return true;
+}
+
+}  // namespace edit_commands_detail
+
+// ---- PatternEdit ----------------------------------------------------------------------------
+
+PatternEdit::PatternEdit(Pattern* edited) : pattern(edit_commands_detail::Hold(edited)), before(edited->GetKeys()) {}
+
+bool PatternEdit::Finish()
+{
+    after = pattern->GetKeys();
+    return !IsEmpty();
+}
+
+void PatternEdit::Redo()
+{
+    pattern->SetKeys(after);
+}
+
+void PatternEdit::Undo()
+{
+    pattern->SetKeys(before);
+}
+
+bool PatternEdit::Absorb(Command* next)
+{
+    auto* edit = dynamic_cast<PatternEdit*>(next);
+    if (!edit || edit->pattern.Get() != pattern.Get())
+        return false;
+    after = edit->after;
+    return true;
+}
+
+bool PatternEdit::IsEmpty() const
+{
+    return edit_commands_detail::SameKeys(before, after);
+}
+
+// ---- BlockSlots -----------------------------------------------------------------------------
+
+BlockSlots::BlockSlots(SyncData* sync) : sync(edit_commands_detail::Hold(sync)) {}
+
+void BlockSlots::Add(int index, Block* before, Block* after, bool appended)
+{
+    slots.push_back(Slot{index, edit_commands_detail::Hold(before), edit_commands_detail::Hold(after), appended});
+}
+
+void BlockSlots::Redo()
+{
+    for (const Slot& slot : slots)
+        sync->SetBlockSlot(slot.index, slot.after.Get());
+}
+
+void BlockSlots::Undo()
+{
+    for (auto slot = slots.rbegin(); slot != slots.rend(); ++slot) {
+        if (slot->appended && slot->index == sync->GetBlockCount() - 1)
+            sync->RemoveLastBlockSlot();
+        else
+            sync->SetBlockSlot(slot->index, slot->before.Get());
+    }
+}
+
+// ---- BlockMoves -----------------------------------------------------------------------------
+
+void BlockMoves::Add(Block* block, int beforeStart, int afterStart)
+{
+    moves.push_back(Move{edit_commands_detail::Hold(block), beforeStart, afterStart});
+}
+
+bool BlockMoves::HasChanges() const
+{
+    for (const Move& move : moves)
+        if (move.before != move.after)
+            return true;
+    return false;
+}
+
+void BlockMoves::Redo()
+{
+    for (const Move& move : moves)
+        move.block->SetStart(move.after);
+}
+
+void BlockMoves::Undo()
+{
+    for (const Move& move : moves)
+        move.block->SetStart(move.before);
+}
+
+// ---- Track groups ---------------------------------------------------------------------------
+
+TrackGroupRemoval::TrackGroupRemoval(SyncData* sync, TrackGroup* group)
+    : sync(edit_commands_detail::Hold(sync)), group(edit_commands_detail::Hold(group)), groupIndex(sync->IndexOfTrackGroup(group))
+{
+    for (int i = 0; i < sync->GetBlockCount(); ++i)
+        if (Block* block = sync->GetBlock(i); block && block->GetGroup() == group)
+            blocks.emplace_back(i, edit_commands_detail::Hold(block));
+    sync->RemoveTrackGroup(group);
+}
+
+void TrackGroupRemoval::Redo()
+{
+    sync->RemoveTrackGroup(group.Get());
+}
+
+void TrackGroupRemoval::Undo()
+{
+    sync->InsertTrackGroup(groupIndex, group.Get());
+    for (const auto& [index, block] : blocks)
+        sync->SetBlockSlot(index, block.Get());
+}
+
+TrackGroupAddition::TrackGroupAddition(SyncData* sync, int groupIndex, int firstTrack)
+    : sync(edit_commands_detail::Hold(sync)), group(edit_commands_detail::Hold(sync->GetTrackGroup(groupIndex))), groupIndex(groupIndex)
+{
+    for (int i = firstTrack; i < sync->GetTrackCount(); ++i)
+        tracks.push_back(edit_commands_detail::Hold(sync->GetTrack(i)));
+}
+
+void TrackGroupAddition::Redo()
+{
+    for (const Managed<Track>& track : tracks)
+        sync->AddTrack(track.Get());
+    sync->InsertTrackGroup(groupIndex, group.Get());
+}
+
+void TrackGroupAddition::Undo()
+{
+    sync->RemoveTrackGroup(group.Get());
+    sync->RemoveLastTracks(static_cast<int>(tracks.size()));
+}
+
+// ---- Tempo ----------------------------------------------------------------------------------
+
+TempoChange::TempoChange(MusicalClock* clock, double before, double after) : clock(clock), before(before), after(after) {}
+
+void TempoChange::Redo()
+{
+    clock->SetTempo(after);
+}
+
+void TempoChange::Undo()
+{
+    clock->SetTempo(before);
+}
+
+bool TempoChange::Absorb(Command* next)
+{
+    auto* change = dynamic_cast<TempoChange*>(next);
+    if (!change || change->clock != clock)
+        return false;
+    after = change->after;
+    return true;
+}
+
+}  // namespace Nimbrel::Utils::Studio
