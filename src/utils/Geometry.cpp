@@ -66,6 +66,25 @@ int Geometry::AddVertexBuffer(Graphics::VertexBuffer* buffer)
     return vertexBuffers.Add(Managed<Graphics::VertexBuffer>(buffer));
 }
 
+Geometry* Geometry::CreatePart(int index) const
+{
+    if (index < 0 || index >= subMeshes.Count())
+        throw Exception(String::Format("Geometry::CreatePart(): submesh %d of %d", index, subMeshes.Count()));
+    Managed<Geometry> part(new Geometry(device));
+    for (const Managed<Graphics::VertexBuffer>& buffer : vertexBuffers)
+        part->AddVertexBuffer(buffer.Get());
+    part->SetInputLayout(inputLayout.Get());
+    part->SetIndexBuffer(indexBuffer.Get());
+    part->SetVertexCount(vertexCount);
+    part->SetIndexCount(indexCount);
+    for (float scale : scales)
+        part->AddScale(scale);
+    for (float bias : biases)
+        part->AddBias(bias);
+    part->AddSubMesh(subMeshes[index]);
+    return part.Detach();
+}
+
 void Geometry::SetInputLayout(Graphics::InputLayout* layout)
 {
     if (layout)

@@ -84,6 +84,10 @@ public:
     // "Geometry::CalcBoundingValues(): the requested attribute does not exist in the
     // geometry." when no element has the semantic.
     void CalcBoundingValues(int semantic, float* min, float* max);
+    // A new geometry, one reference for the caller, that draws only submesh `index` from this
+    // geometry's buffers and layout (shared, not copied): how one part of a mesh of several
+    // materials is drawn under its own material. Throws for an index outside the submeshes.
+    Geometry* CreatePart(int index) const;
     // A new mesh of stride 1 with one attribute per layout element (every vertex read back),
     // the indices and the submeshes.
     Mesh* CreateMesh();

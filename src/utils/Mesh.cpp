@@ -4,6 +4,7 @@
 #include "graphics/Device.h"
 #include "utils/Geometry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -118,9 +119,12 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
         AddRef();
         return this;
     }
-    if (subMeshes.Count() > 1)
-        throw Exception("Mesh::ConvertToSingleIndexPrVertex only supports meshes with one SubMesh");
     CheckIndexGroups();
+    const int groupCount = indices.Count() / indexStride;
+    for (const SubMesh& range : subMeshes)
+        if (range.firstIndex < 0 || range.indexCount < 0 || int64_t(range.firstIndex) + range.indexCount > groupCount)
+            throw Exception(String::Format("Mesh::ConvertToSingleIndexPrVertex: a submesh of %d indices from %d reaches past the %d index groups",
+                                           range.indexCount, range.firstIndex, groupCount));
 
     Managed<Mesh> result(new Mesh());
     for (const Managed<Attribute>& source : attributes) {
@@ -130,7 +134,6 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
     }
 
     const int* groups = indices.Data();
-    int groupCount = indices.Count() / indexStride;
     std::unordered_map<int, int, MeshDetail::GroupHash, MeshDetail::GroupEqual> numbers(
         64, MeshDetail::GroupHash{groups, indexStride}, MeshDetail::GroupEqual{groups, indexStride});
     result->indices.Reserve(groupCount);
@@ -152,8 +155,14 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
         result->indices.Add(found->second);
     }
     result->vertexCount = next;
-    if (subMeshes.Count() == 1)
-        result->AddSubMesh(SubMesh{0, result->indices.Count(), 0, next - 1, subMeshes[0].primitive});
+    for (const SubMesh& range : subMeshes) {
+        int32_t low = range.indexCount > 0 ? INT32_MAX : 0, high = range.indexCount > 0 ? 0 : next - 1;
+        for (int i = range.firstIndex; i < range.firstIndex + range.indexCount; ++i) {
+            low = std::min(low, result->indices[i]);
+            high = std::max(high, result->indices[i]);
+        }
+        result->AddSubMesh(SubMesh{range.firstIndex, range.indexCount, low, high, range.primitive});
+    }
     return result.Detach();
 }
 

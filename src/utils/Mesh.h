@@ -70,6 +70,7 @@ public:
     void SetIndex(int i, int value) { indices[i] = value; }
     int GetIndex(int i) const { return indices[i]; }
     const int* GetIndices() const { return indices.Data(); }
+    int* GetIndices() { return indices.Data(); }
 
     // Resizes every attribute's values to count * its components and records count.
     void SetVertexCount(int count);
@@ -77,9 +78,11 @@ public:
 
     // This mesh with one index per vertex, with one reference for the caller. A mesh whose
     // stride is already 1 is returned itself. Identical index groups share one output vertex;
-    // output vertices are numbered in order of first use. Throws when the mesh has more than
-    // one submesh, when its index count is not a multiple of the stride, or when an index
-    // selects a value its attribute does not hold.
+    // output vertices are numbered in order of first use. The submeshes of a multi-index mesh
+    // count index groups, so each keeps its first index and count, and its vertex range
+    // becomes the output vertices it uses. Throws when a submesh reaches past the index groups,
+    // when the index count is not a multiple of the stride, or when an index selects a value
+    // its attribute does not hold.
     Mesh* ConvertToSingleIndexPrVertex();
 
     // A new geometry for the device with one float vertex buffer per attribute, 32-bit indices

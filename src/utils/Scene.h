@@ -73,8 +73,9 @@ public:
     void SetImportLog(const Array<String>& lines) { importLog = lines; }
     const Array<String>& GetImportLog() const { return importLog; }
     // The file's up axis ("X_UP", "Y_UP" or "Z_UP") and its unit in meters, as the file states
-    // them. Nothing is rotated or scaled for them: a demo reads them and decides. Scenes from
-    // files that state neither say "Z_UP", the engine's world, and 1.
+    // them. The COLLADA importer turns and scales the tree into the engine's world for them
+    // unless the load asked it not to (see collada/SceneBuilder.h). Scenes from files that
+    // state neither say "Z_UP", the engine's world, and 1.
     void SetUpAxis(const String& axis) { upAxis = axis; }
     const String& GetUpAxis() const { return upAxis; }
     void SetUnitMeter(float meters) { unitMeter = meters; }

@@ -89,6 +89,16 @@ TEST(Mesh, IdenticalIndexGroupsShareOneVertexNumberedByFirstUse)
     EXPECT_EQ(Values(converted->GetAttribute(1)), (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, -1}));
     EXPECT_EQ(converted->GetSubMesh(0), (SubMesh{0, 6, 0, 3, Graphics::PrimitiveTriangles}));
 
+    // Each submesh keeps its range of index groups, with the vertex range of the output
+    // vertices it uses.
+    Managed<Mesh> parts = TwoIndexQuad();
+    parts->SetSubMesh(0, 0, 3, 0, 3, Graphics::PrimitiveTriangles);
+    parts->AddSubMesh(SubMesh{3, 3, 0, 3, Graphics::PrimitiveTriangles});
+    Managed<Mesh> split(parts->ConvertToSingleIndexPrVertex());
+    ASSERT_EQ(split->GetSubMeshCount(), 2);
+    EXPECT_EQ(split->GetSubMesh(0), (SubMesh{0, 3, 0, 2, Graphics::PrimitiveTriangles}));
+    EXPECT_EQ(split->GetSubMesh(1), (SubMesh{3, 3, 0, 3, Graphics::PrimitiveTriangles}));
+
     // Without a submesh the result has none either.
     Managed<Mesh> bare(new Mesh());
     bare->AddAttribute(MakeAttribute(0, 0, 1, {1}).Get());
@@ -117,8 +127,8 @@ TEST(Mesh, ConversionRefusesMeshesItCannotReadWhole)
         const char* message;
     };
     const Case cases[] = {
-        {"two submeshes", [](Mesh& m) { m.AddSubMesh(SubMesh{}); },
-         "Mesh::ConvertToSingleIndexPrVertex only supports meshes with one SubMesh"},
+        {"submesh past the groups", [](Mesh& m) { m.AddSubMesh(SubMesh{4, 3, 0, 0, Graphics::PrimitiveTriangles}); },
+         "Mesh::ConvertToSingleIndexPrVertex: a submesh of 3 indices from 4 reaches past the 6 index groups"},
         {"half a group", [](Mesh& m) { m.SetIndexCount(11); },
          "Mesh::ConvertToSingleIndexPrVertex: the index count 11 is not a multiple of the index stride 2"},
         {"negative index", [](Mesh& m) { m.SetIndex(4, -1); },

@@ -55,18 +55,60 @@ KeyedController::KeyedController(int components, Interpolation interpolation, bo
 
 void KeyedController::AddKey(float time, const float* keyValues)
 {
+    AddKey(time, keyValues, interpolation);
+}
+
+void KeyedController::AddKey(float time, const float* keyValues, Interpolation segment)
+{
+    if (segment != interpolation &&
+        !(interpolation == InterpolationBezier && (segment == InterpolationStep || segment == InterpolationLinear)))
+        throw Exception("KeyedController: a key's own interpolation needs a Bezier controller");
     if (!std::isfinite(time) || (!times.IsEmpty() && time < times[times.Count() - 1]))
         throw Exception("KeyedController: key times must be finite and ascending");
     times.Add(time);
-    const int count = interpolation == InterpolationCubicSpline ? 3 * components : components;
+    const int count = KeyStride();
     for (int i = 0; i < count; ++i)
         values.Add(keyValues[i]);
+    if (interpolation == InterpolationBezier)
+        segments.Add(uint8_t(segment));
+}
+
+int KeyedController::KeyStride() const
+{
+    switch (interpolation) {
+    case InterpolationCubicSpline: return 3 * components;
+    case InterpolationBezier: return 5 * components;
+    default: return components;
+    }
 }
 
 const float* KeyedController::KeyValue(int key) const
 {
-    const int stride = interpolation == InterpolationCubicSpline ? 3 * components : components;
-    return values.Data() + key * stride + (interpolation == InterpolationCubicSpline ? components : 0);
+    const int offset = interpolation == InterpolationCubicSpline ? components
+                       : interpolation == InterpolationBezier    ? 2 * components
+                                                                 : 0;
+    return values.Data() + key * KeyStride() + offset;
+}
+
+float KeyedController::BezierAt(int k, int i, float e) const
+{
+    const float t0 = times[k], t1 = times[k + 1];
+    const float v0 = KeyValue(k)[i], v1 = KeyValue(k + 1)[i];
+    const float* out = KeyValue(k) + components + 2 * i;
+    const float* in = KeyValue(k + 1) - 2 * components + 2 * i;
+    const float c0 = std::clamp(out[0], t0, t1), c1 = std::clamp(in[0], t0, t1);
+    auto cubic = [](float p0, float p1, float p2, float p3, float s) {
+        const float r = 1 - s;
+        return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
+    };
+    // With its control times inside the segment the curve's time rises with s, so halving the
+    // interval finds s to a float's precision.
+    float low = 0, high = 1;
+    for (int step = 0; step < 32; ++step) {
+        const float middle = 0.5f * (low + high);
+        (cubic(t0, c0, c1, t1, middle) < e ? low : high) = middle;
+    }
+    return cubic(v0, out[1], in[1], v1, 0.5f * (low + high));
 }
 
 void KeyedController::ValueAt(float e, float* value) const
@@ -89,7 +131,10 @@ void KeyedController::ValueAt(float e, float* value) const
     const float t = (e - times[k]) / length;
     const float* a = KeyValue(k);
     const float* b = KeyValue(k + 1);
-    switch (interpolation) {
+    Interpolation kind = interpolation;
+    if (kind == InterpolationBezier)
+        kind = Interpolation(segments[k]);
+    switch (kind) {
     case InterpolationStep: std::copy(a, a + components, value); return;
     case InterpolationLinear:
         if (rotation) {
@@ -110,6 +155,12 @@ void KeyedController::ValueAt(float e, float* value) const
             Normalise(value);
         return;
     }
+    case InterpolationBezier:
+        for (int i = 0; i < components; ++i)
+            value[i] = BezierAt(k, i, e);
+        if (rotation)
+            Normalise(value);
+        return;
     }
 }
 

@@ -96,10 +96,31 @@ public:
     String key;
 };
 
+// An instance of a geometry or controller: its `url` (without the leading '#') and the
+// materials its bind_material binds, by the symbol the primitive elements name.
 class Batch : public Object {
 public:
+    struct Binding {
+        String symbol;
+        String material;
+    };
     String url;
-    String material;
+    Array<Binding> bindings;
+    // The material bound to `symbol`, "" when none is.
+    String MaterialFor(const String& symbol) const
+    {
+        for (const Binding& binding : bindings)
+            if (binding.symbol == symbol)
+                return binding.material;
+        return String();
+    }
+};
+
+// The material symbol of each submesh of a mesh, in submesh order ("" for primitive elements
+// that name none).
+class MeshParts : public Object {
+public:
+    Array<String> symbols;
 };
 
 class Node : public Object {
@@ -212,6 +233,8 @@ public:
     Table<Image> images;
     Table<Effect> effects;
     Table<Mesh> meshes;
+    // By the id of the mesh's geometry, beside `meshes`.
+    Table<MeshParts> meshParts;
     Table<Light> lights;
     Table<Camera> cameras;
     Table<Material> materials;

@@ -48,7 +48,7 @@ void MeshAssembly::SetVertexInputs(const String& id, const Array<Input>& inputs)
     vertexInputs = inputs;
 }
 
-int MeshAssembly::Begin(const Array<Input>& inputs)
+int MeshAssembly::Begin(const Array<Input>& inputs, const String& symbol)
 {
     int largestOffset = 0;
     for (const Input& input : inputs) {
@@ -60,9 +60,17 @@ int MeshAssembly::Begin(const Array<Input>& inputs)
     }
     if (largestOffset >= 64)
         throw Exception(String::Format("Input offset %d is too large", largestOffset));
+    current = parts.size();
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].symbol == symbol)
+            current = i;
+    if (begun && !collada_mesh_detail::SameInputs(inputs, firstInputs))
+        throw Exception("Primitives of one mesh use different inputs");
+    if (current == parts.size()) {
+        parts.emplace_back();
+        parts.back().symbol = symbol;
+    }
     if (begun) {
-        if (!collada_mesh_detail::SameInputs(inputs, firstInputs))
-            throw Exception("Primitives of one mesh use different inputs");
         return stride;
     }
     begun = true;
@@ -111,7 +119,7 @@ void MeshAssembly::AddAttribute(const Input& input, int offset)
     mesh->AddAttribute(attribute.Get());
 }
 
-void MeshAssembly::CheckCorner(const int* corner)
+void MeshAssembly::CheckCorner(const int* corner, Part& part)
 {
     for (const Checked& check : checks) {
         int index = corner[check.offset];
@@ -120,8 +128,8 @@ void MeshAssembly::CheckCorner(const int* corner)
                                            check.source->count, check.source->id.CStr()));
     }
     for (int i = 0; i < stride; ++i) {
-        smallest = std::min(smallest, uint32_t(corner[i]));
-        largest = std::max(largest, uint32_t(corner[i]));
+        part.smallest = std::min(part.smallest, uint32_t(corner[i]));
+        part.largest = std::max(part.largest, uint32_t(corner[i]));
     }
 }
 
@@ -129,9 +137,10 @@ void MeshAssembly::AddTriangle(const int* a, const int* b, const int* c)
 {
     if (triangleCount >= INT32_MAX / 3 / stride - 1)
         throw Exception("Mesh has too many triangles");
+    Part& part = parts[current];
     for (const int* corner : {a, b, c}) {
-        CheckCorner(corner);
-        indices.insert(indices.end(), corner, corner + stride);
+        CheckCorner(corner, part);
+        part.indices.insert(part.indices.end(), corner, corner + stride);
     }
     ++triangleCount;
 }
@@ -154,14 +163,23 @@ void MeshAssembly::AddStrip(const int* corners, int cornerCount)
     }
 }
 
-void MeshAssembly::Finish()
+void MeshAssembly::Finish(Array<String>& symbols)
 {
     if (triangleCount == 0)
         return;
-    mesh->SetIndexCount(int(indices.size()));
-    for (size_t i = 0; i < indices.size(); ++i)
-        mesh->SetIndex(int(i), indices[i]);
-    mesh->AddSubMesh(SubMesh{0, 3 * triangleCount, int32_t(smallest), int32_t(largest), Graphics::PrimitiveTriangles});
+    mesh->SetIndexCount(3 * triangleCount * stride);
+    int* out = mesh->GetIndices();
+    int32_t corners = 0;
+    for (const Part& part : parts) {
+        if (part.indices.empty())
+            continue;
+        std::copy(part.indices.begin(), part.indices.end(), out);
+        out += part.indices.size();
+        const int32_t count = int32_t(part.indices.size() / size_t(stride));
+        mesh->AddSubMesh(SubMesh{corners, count, int32_t(part.smallest), int32_t(part.largest), Graphics::PrimitiveTriangles});
+        symbols.Add(part.symbol);
+        corners += count;
+    }
 }
 
 }  // namespace Nimbrel::Utils::Loaders::COLLADA

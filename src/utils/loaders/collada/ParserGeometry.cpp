@@ -41,10 +41,13 @@ void Parser::ParseMesh(Xml::Element* element, const String& id)
     }
     if (!assembly.HasVertices())
         Fail("mesh had no vertices", element);
-    Guard(element, [&] { assembly.Finish(); });
+    Managed<MeshParts> parts(new MeshParts());
+    Guard(element, [&] { assembly.Finish(parts->symbols); });
     // A geometry without an id cannot be instanced: it is read for its errors only.
-    if (id.Length() > 0)
-        Keep(document->meshes, id, mesh.Detach(), element->GetParent());
+    if (id.Length() > 0 && document->meshes.Add(id, mesh.Detach()))
+        document->meshParts.Add(id, parts.Detach());
+    else if (id.Length() > 0)
+        AddHint("duplicate id '" + id + "', the later element ignored", element->GetParent());
 }
 
 void Parser::ParseSource(Xml::Element* element)
@@ -134,7 +137,7 @@ void Parser::ParsePrimitives(Xml::Element* element, MeshAssembly& assembly)
     auto begin = [&] {
         if (stride > 0)
             return;
-        Guard(element, [&] { stride = assembly.Begin(inputs); });
+        Guard(element, [&] { stride = assembly.Begin(inputs, element->GetAttribute("material")); });
         for (const String& note : assembly.GetNotes())
             AddHint(note, element);
     };

@@ -129,8 +129,9 @@ void Parser::ParseBindMaterial(Xml::Element* element, Batch& batch)
     for (Xml::Element* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
         String name = child->GetName();
         if (name == "instance_material")
-            batch.material = LocalId(
-                Require(child, "target", "instance_material missing required attribute 'target'"));
+            batch.bindings.Add(Batch::Binding{
+                child->GetAttribute("symbol"),
+                LocalId(Require(child, "target", "instance_material missing required attribute 'target'"))});
         else if (name == "technique_common" || name == "technique")
             ParseBindMaterial(child, batch);
         else

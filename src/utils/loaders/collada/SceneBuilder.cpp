@@ -7,11 +7,14 @@
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/ConstantController.h"
 #include "utils/scenegraph/DrawGeometryNode.h"
+#include "utils/scenegraph/KeyedController.h"
 #include "utils/scenegraph/LinearController.h"
 #include "utils/scenegraph/Material.h"
 #include "utils/scenegraph/NameNode.h"
 #include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TransformNodes.h"
+
+#include <algorithm>
 
 namespace Nimbrel::Utils::Loaders::COLLADA {
 
@@ -89,8 +92,13 @@ Utils::Scene* SceneBuilder::Build()
         throw Exception("Document did not contain any scenes");
     const Scene& first = *document.scenes.At(0);
     Managed<SceneGraph::Node> root(new SceneGraph::NameNode(first.id));
+    SceneGraph::Node* top = root.Get();
+    if (Managed<SceneGraph::Node> axes(AxesNode()); axes) {
+        root->AddChild(axes.Get());
+        top = axes.Get();
+    }
     for (const Managed<Node>& node : first.nodes)
-        BuildNode(*node, root.Get(), 1);
+        BuildNode(*node, top, 2);
     // Channels may target what the engine skips (bones, other visual scenes); they are noted.
     for (const Managed<Channel>& channel : document.channels)
         if (!animatedKeys.contains(channel->target))
@@ -99,6 +107,37 @@ Utils::Scene* SceneBuilder::Build()
     scene->SetUpAxis(document.upAxis);
     scene->SetUnitMeter(document.unitMeter);
     return scene.Detach();
+}
+
+// The file's axes and unit turned into the engine's, Z up in metres: X_UP has -Y to the
+// right and Z inward, Y_UP X to the right and Z toward the viewer, and both turn so that their
+// up is Z and their inward is -Y. Null when the file is already so or the load's hints hold
+// "Axes=file".
+SceneGraph::Node* SceneBuilder::AxesNode() const
+{
+    if (proxy)
+        for (int i = 0; i < proxy->GetHints().Count(); ++i)
+            if (proxy->GetHints()[i] == "Axes=file")
+                return nullptr;
+    // Columns of the turn: where the file's x, y and z axes go.
+    float turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (document.upAxis == "Y_UP") {
+        const float columns[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+        std::copy(&columns[0][0], &columns[0][0] + 9, &turn[0][0]);
+    } else if (document.upAxis == "X_UP") {
+        const float columns[3][3] = {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}};
+        std::copy(&columns[0][0], &columns[0][0] + 9, &turn[0][0]);
+    }
+    const float scale = document.unitMeter;
+    if (document.upAxis == "Z_UP" && scale == 1.0f)
+        return nullptr;
+    float matrix[16] = {};
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            matrix[column * 4 + row] = turn[column][row] * scale;
+    matrix[15] = 1;
+    Managed<SceneGraph::Controller> constant(new SceneGraph::ConstantController(16, matrix));
+    return new SceneGraph::MatrixNode(constant.Get());
 }
 
 // ---- controllers -----------------------------------------------------------------------------
@@ -113,11 +152,6 @@ void SceneBuilder::BuildControllers()
         const String invalid = "Invalid animation sampler: " + sampler.id;
         if (!sampler.input || !sampler.output || !sampler.interpolation || sampler.interpolation->names.Count() == 0)
             throw Exception(invalid);
-        const String& interpolation = sampler.interpolation->names[0];
-        if (interpolation == "BEZIER")
-            parser.AddHint("BEZIER interpolation interpreted as LINEAR, might result in incorrect animation");
-        else if (!(interpolation == "LINEAR"))
-            continue;
         const Source& input = *sampler.input;
         const Source& output = *sampler.output;
         const int keys = input.count;
@@ -131,17 +165,149 @@ void SceneBuilder::BuildControllers()
             throw Exception(invalid);
         if (keys > 0 && int64_t(keys - 1) * output.stride + output.offset + components > output.floats.Count())
             throw Exception(invalid);
-        Managed<SceneGraph::LinearController> controller(new SceneGraph::LinearController(components, nullptr));
-        controller->Reserve(keys);
         try {
-            for (int j = 0; j < keys; ++j)
-                controller->AddKey(input.floats[input.offset + j], components,
-                                   output.floats.Data() + int64_t(j) * output.stride + output.offset);
+            Managed<SceneGraph::Controller> controller(BuildSampler(sampler));
+            scene->AddController(sampler.id, controller.Get());
         } catch (const Exception& error) {
             throw Exception(invalid + " (" + error.GetMessage() + ")");
         }
-        scene->AddController(sampler.id, controller.Get());
     }
+}
+
+// The segment from key j runs as key j's interpolation says: LINEAR, STEP, BEZIER or HERMITE
+// (others, CARDINAL and BSPLINE, run linearly with a line in the log). Samplers of linear keys
+// only become linear controllers; the rest keyed controllers, Bezier ones when a segment is
+// cubic. Control points come from the tangents: a BEZIER tangent is the control point itself, a
+// HERMITE tangent the curve's derivative over its segment (a third of it off the key); a
+// tangent of one value per component leaves the control point's time at the segment's third.
+SceneGraph::Controller* SceneBuilder::BuildSampler(const AnimationSampler& sampler)
+{
+    using SceneGraph::KeyedController;
+    const Source& input = *sampler.input;
+    const Source& output = *sampler.output;
+    const Source& names = *sampler.interpolation;
+    const int keys = input.count;
+    const int components = output.stride;
+    auto time = [&](int j) { return input.floats[input.offset + j]; };
+    auto value = [&](int j, int c) { return output.floats[int64_t(j) * output.stride + output.offset + c]; };
+
+    enum Kind { Linear, Step, Bezier, Hermite };
+    std::vector<Kind> kinds(size_t(std::max(keys, 0)), Linear);
+    bool allLinear = true, allStep = true, cubic = false;
+    for (int j = 0; j < keys; ++j) {
+        const int64_t at = names.offset + int64_t(j) * names.stride;
+        const String& name = names.names[int(std::min<int64_t>(at, names.names.Count() - 1))];
+        Kind kind = Linear;
+        if (name == "STEP")
+            kind = Step;
+        else if (name == "BEZIER")
+            kind = Bezier;
+        else if (name == "HERMITE")
+            kind = Hermite;
+        else if (!(name == "LINEAR") && !unknownInterpolations.contains(name)) {
+            unknownInterpolations.insert(name);
+            parser.AddHint("interpolation '" + name + "' of sampler '" + sampler.id + "' run as LINEAR");
+        }
+        kinds[size_t(j)] = kind;
+        // The last key starts no segment.
+        if (j + 1 < keys) {
+            allLinear = allLinear && kind == Linear;
+            allStep = allStep && kind == Step;
+            cubic = cubic || kind == Bezier || kind == Hermite;
+        }
+    }
+    if (allLinear || keys < 2) {
+        Managed<SceneGraph::LinearController> linear(new SceneGraph::LinearController(components, nullptr));
+        linear->Reserve(keys);
+        for (int j = 0; j < keys; ++j)
+            linear->AddKey(time(j), components, output.floats.Data() + int64_t(j) * output.stride + output.offset);
+        return linear.Detach();
+    }
+    if (allStep || !cubic) {
+        Managed<KeyedController> keyed(new KeyedController(
+            components, allStep ? KeyedController::InterpolationStep : KeyedController::InterpolationBezier, false));
+        std::vector<float> key(size_t(5 * components), 0.0f);
+        for (int j = 0; j < keys; ++j) {
+            for (int c = 0; c < components; ++c)
+                key[size_t((allStep ? 0 : 2 * components) + c)] = value(j, c);
+            if (allStep)
+                keyed->AddKey(time(j), key.data());
+            else
+                keyed->AddKey(time(j), key.data(),
+                              kinds[size_t(j)] == Step ? KeyedController::InterpolationStep : KeyedController::InterpolationLinear);
+        }
+        return keyed.Detach();
+    }
+
+    // Tangents of one (value) or two (time, value) numbers per component.
+    auto dimensions = [&](const Source* tangent) {
+        if (!tangent || tangent->stride % components != 0 || tangent->stride / components > 2 ||
+            int64_t(tangent->offset) + int64_t(keys) * tangent->stride > tangent->floats.Count())
+            return 0;
+        return tangent->stride / components;
+    };
+    const int inDimensions = dimensions(sampler.inTangent);
+    const int outDimensions = dimensions(sampler.outTangent);
+    if (inDimensions == 0 || outDimensions == 0)
+        parser.AddHint("sampler '" + sampler.id + "' has no tangents for its curves, run as LINEAR");
+    auto tangent = [&](const Source& source, int dimension, int j, int c, float& t, float& v) {
+        const float* at = source.floats.Data() + source.offset + int64_t(j) * source.stride + int64_t(c) * dimension;
+        if (dimension == 2) {
+            t = at[0];
+            v = at[1];
+        } else {
+            v = at[0];
+        }
+    };
+
+    Managed<KeyedController> keyed(new KeyedController(components, KeyedController::InterpolationBezier, false));
+    std::vector<float> key(size_t(5 * components));
+    for (int j = 0; j < keys; ++j) {
+        float* in = key.data();
+        float* values = in + 2 * components;
+        float* out = values + components;
+        for (int c = 0; c < components; ++c) {
+            values[c] = value(j, c);
+            // The in-control shapes the segment before the key, the out-control the one after.
+            in[2 * c] = time(j);
+            in[2 * c + 1] = values[c];
+            out[2 * c] = time(j);
+            out[2 * c + 1] = values[c];
+            if (j > 0 && inDimensions > 0) {
+                const Kind kind = kinds[size_t(j - 1)];
+                const float third = (time(j) - time(j - 1)) / 3;
+                float t = time(j) - third, v = values[c];
+                tangent(*sampler.inTangent, inDimensions, j, c, t, v);
+                if (kind == Hermite) {
+                    in[2 * c] = inDimensions == 2 ? time(j) - t / 3 : time(j) - third;
+                    in[2 * c + 1] = values[c] - v / 3;
+                } else {
+                    in[2 * c] = t;
+                    in[2 * c + 1] = v;
+                }
+            }
+            if (j + 1 < keys && outDimensions > 0) {
+                const Kind kind = kinds[size_t(j)];
+                const float third = (time(j + 1) - time(j)) / 3;
+                float t = time(j) + third, v = values[c];
+                tangent(*sampler.outTangent, outDimensions, j, c, t, v);
+                if (kind == Hermite) {
+                    out[2 * c] = outDimensions == 2 ? time(j) + t / 3 : time(j) + third;
+                    out[2 * c + 1] = values[c] + v / 3;
+                } else {
+                    out[2 * c] = t;
+                    out[2 * c + 1] = v;
+                }
+            }
+        }
+        KeyedController::Interpolation segment = KeyedController::InterpolationBezier;
+        if (kinds[size_t(j)] == Step)
+            segment = KeyedController::InterpolationStep;
+        else if (kinds[size_t(j)] == Linear || inDimensions == 0 || outDimensions == 0)
+            segment = KeyedController::InterpolationLinear;
+        keyed->AddKey(time(j), key.data(), segment);
+    }
+    return keyed.Detach();
 }
 
 SceneGraph::Controller* SceneBuilder::ControllerFor(const Array<float>& values, const String& key, bool matrix)
@@ -282,6 +448,14 @@ void SceneBuilder::BuildGeometry()
             throw Exception("Geometry '" + id + "': " + error.GetMessage());
         }
         scene->AddGeometry(id, Utils::Scene::GeometryResource(geometry.Get()));
+        // A mesh of several materials is drawn part by part; the table keeps it whole.
+        if (geometry->GetSubMeshCount() > 1) {
+            std::vector<Utils::Scene::GeometryResource>& made = parts[id];
+            for (int p = 0; p < geometry->GetSubMeshCount(); ++p) {
+                Managed<Geometry> part(geometry->CreatePart(p));
+                made.push_back(Utils::Scene::GeometryResource(part.Get()));
+            }
+        }
     }
 }
 
@@ -333,19 +507,8 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
         Insert(current, new SceneGraph::LightNode(built.Get()), "Unable to insert light node", leaf);
     }
     for (const Managed<Batch>& batch : node.batches) {
-        if (batch->material.Length() > 0) {
-            SceneGraph::Material* material = scene->GetMaterial(batch->material);
-            if (!material)
-                throw Exception("Unknown material '" + batch->material + "'");
-            current = Insert(current, new SceneGraph::ApplyMaterialNode(material), "Unable to insert apply_material node",
-                             depth);
-        }
         if (document.meshes.Find(batch->url)) {
-            Utils::Scene::GeometryResource geometry = scene->GetGeometry(batch->url);
-            if (geometry.IsEmpty())
-                continue;
-            int leaf = depth;
-            Insert(current, new SceneGraph::DrawGeometryNode(geometry), "Unable to insert draw_geometry node", leaf);
+            DrawInstance(*batch, current, depth);
         } else if (document.skins.Find(batch->url)) {
             throw Exception("COLLADA skinning import not properly implemented yet");
         } else {
@@ -354,6 +517,39 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
     }
     for (const Managed<Node>& child : node.children)
         BuildNode(*child, current, depth);
+}
+
+// Each part of the mesh draws under the material its instance binds to the part's symbol. A
+// mesh of one part whose symbol nothing binds takes the instance's last material, as files
+// that leave the symbol out of their primitives mean it; a part left unbound draws without a
+// material of its own.
+void SceneBuilder::DrawInstance(const Batch& batch, SceneGraph::Node* parent, int depth)
+{
+    Utils::Scene::GeometryResource whole = scene->GetGeometry(batch.url);
+    if (whole.IsEmpty())
+        return;
+    const MeshParts* meshParts = document.meshParts.Find(batch.url);
+    const auto found = parts.find(batch.url);
+    const int count = found == parts.end() ? 1 : int(found->second.size());
+    for (int p = 0; p < count; ++p) {
+        const String symbol = meshParts && p < meshParts->symbols.Count() ? meshParts->symbols[p] : String();
+        String materialId = batch.MaterialFor(symbol);
+        if (materialId.Length() == 0 && count == 1 && batch.bindings.Count() > 0)
+            materialId = batch.bindings[batch.bindings.Count() - 1].material;
+        else if (materialId.Length() == 0 && count > 1)
+            parser.AddHint("part '" + symbol + "' of geometry '" + batch.url + "' has no material bound, drawn without one");
+        SceneGraph::Node* holder = parent;
+        int leaf = depth;
+        if (materialId.Length() > 0) {
+            SceneGraph::Material* material = scene->GetMaterial(materialId);
+            if (!material)
+                throw Exception("Unknown material '" + materialId + "'");
+            holder = Insert(holder, new SceneGraph::ApplyMaterialNode(material), "Unable to insert apply_material node",
+                            leaf);
+        }
+        Insert(holder, new SceneGraph::DrawGeometryNode(count == 1 ? whole : found->second[size_t(p)]),
+               "Unable to insert draw_geometry node", leaf);
+    }
 }
 
 SceneGraph::Camera* SceneBuilder::BuildCamera(const Camera& camera)

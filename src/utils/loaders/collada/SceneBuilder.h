@@ -1,18 +1,26 @@
 #pragma once
 // COLLADA::SceneBuilder: turns a parsed document into a Utils::Scene.
 //
-// In order: animation samplers become linear controllers (under the sampler id), materials
+// In order: animation samplers become controllers (under the sampler id: linear ones for
+// LINEAR keys, keyed ones that step or follow Bezier curves for the others), materials
 // become scene-graph materials, meshes become geometry on the proxy's graphics device (under
 // the geometry id), and the first visual scene becomes the node tree under a NameNode named
-// after it. Every constant (a transform, a colour, a light or camera value) is wrapped in a
+// after it, below a matrix node that turns the file's up axis and unit into the engine's world,
+// Z up in metres (none when the file is so already, or when the load's hints hold "Axes=file":
+// "ship.dae{Axes=file}" keeps the file's axes). The tree and its animation stay as the file
+// has them. A mesh has one submesh per material symbol of its primitive elements; an instance
+// draws each submesh under an ApplyMaterialNode of the material its instance_material binds
+// to that symbol (a geometry of its own over the mesh's buffers), so the parts of one object
+// keep their own materials and nothing of one material leaks into the next part or into the
+// node's children. Every constant (a transform, a colour, a light or camera value) is wrapped in a
 // controller; one that animation channels target becomes a composite that takes the animated
 // components from the samplers' controllers and keeps the others constant. Matrix channels
 // address the file's row-major components and land on the engine's column-major ones.
 //
 // What the engine cannot use is skipped with a line in the parser's log: a sampler whose keys
-// hold more values than any target, a channel whose sampler made no controller (STEP, HERMITE
-// and other interpolations), that reaches past its target's components or whose target the
-// scene does not use, a texture that does not load, a geometry without triangles.
+// hold more values than any target, a channel whose sampler made no controller, that reaches
+// past its target's components or whose target the scene does not use, an interpolation the
+// engine does not know (run as LINEAR), a texture that does not load, a geometry without triangles.
 // References that do not resolve, samplers missing an input or holding too few values, and
 // skins throw.
 
@@ -50,10 +58,15 @@ public:
     Utils::Scene* Build();
 
 private:
+    // A new node (one reference for the caller) that turns the file's up axis and unit into
+    // the engine's, or null.
+    SceneGraph::Node* AxesNode() const;
     void BuildControllers();
+    SceneGraph::Controller* BuildSampler(const AnimationSampler& sampler);
     void BuildMaterials();
     void BuildGeometry();
     void BuildNode(const Node& node, SceneGraph::Node* parent, int depth);
+    void DrawInstance(const Batch& batch, SceneGraph::Node* parent, int depth);
     SceneGraph::Node* Insert(SceneGraph::Node* parent, SceneGraph::Node* node, const char* message, int& depth);
     // A new controller for the values (one reference for the caller). `key` finds the channels
     // that animate it; `matrix` says the channels address a row-major matrix.
@@ -70,6 +83,10 @@ private:
     Managed<Utils::Scene> scene;
     // Channel positions by target path.
     std::unordered_map<String, std::vector<int>, StringBytesHash> channels;
+    // The parts, one geometry per submesh, of the meshes of several materials, by geometry id.
+    std::unordered_map<String, std::vector<Utils::Scene::GeometryResource>, StringBytesHash> parts;
+    // Interpolations the engine runs as LINEAR, noted once each.
+    std::unordered_set<String, StringBytesHash> unknownInterpolations;
     // The channel targets that met a transformation or attribute of the scene.
     std::unordered_set<String, StringBytesHash> animatedKeys;
 };

@@ -328,7 +328,7 @@ TEST(ColladaParser, ChannelTargetsSelectTheirFirstComponent)
     EXPECT_EQ(channels[2]->component, 0);
 }
 
-TEST(ColladaParser, AnInstanceKeepsTheLastMaterialItBinds)
+TEST(ColladaParser, AnInstanceKeepsEveryMaterialItBindsUnderItsSymbol)
 {
     ColladaFiles files;
     auto parser = files.Parse(Collada(VisualScene(
@@ -339,7 +339,32 @@ TEST(ColladaParser, AnInstanceKeepsTheLastMaterialItBinds)
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(node->batches.Count(), 1);
     EXPECT_STREQ(node->batches[0]->url.CStr(), "tri");
-    EXPECT_STREQ(node->batches[0]->material.CStr(), "m2");
+    EXPECT_STREQ(node->batches[0]->MaterialFor("a").CStr(), "m1");
+    EXPECT_STREQ(node->batches[0]->MaterialFor("b").CStr(), "m2");
+    EXPECT_STREQ(node->batches[0]->MaterialFor("c").CStr(), "");
+}
+
+// Primitive elements of one material symbol form one submesh, in the order the symbols first
+// appear, whatever order the elements come in.
+TEST(ColladaParser, EachMaterialSymbolOfAMeshBecomesASubmesh)
+{
+    const std::string vertex = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
+    ColladaFiles files;
+    auto parser = files.Parse(Collada(SquareMesh(
+        "<triangles count=\"1\" material=\"red\">" + vertex + "<p>0 1 2</p></triangles>"
+        "<polylist count=\"1\" material=\"blue\">" + vertex + "<vcount>3</vcount><p>3 2 1</p></polylist>"
+        "<triangles count=\"1\" material=\"red\">" + vertex + "<p>0 2 3</p></triangles>")));
+    Mesh* mesh = parser->GetDocument().meshes.Find("m");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(Indices(*mesh), (std::vector<int>{0, 1, 2, 0, 2, 3, 3, 2, 1}));
+    ASSERT_EQ(mesh->GetSubMeshCount(), 2);
+    EXPECT_EQ(mesh->GetSubMesh(0), (SubMesh{0, 6, 0, 3, Graphics::PrimitiveTriangles}));
+    EXPECT_EQ(mesh->GetSubMesh(1), (SubMesh{6, 3, 1, 3, Graphics::PrimitiveTriangles}));
+    const auto* parts = parser->GetDocument().meshParts.Find("m");
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->symbols.Count(), 2);
+    EXPECT_STREQ(parts->symbols[0].CStr(), "red");
+    EXPECT_STREQ(parts->symbols[1].CStr(), "blue");
 }
 
 // Look-up keys need both the owner's id and the element's sid; sids repeat across effects.

@@ -133,6 +133,39 @@ TEST(ColladaScene, AMatrixWithATranslationGivesThatWorldTranslation)
     EXPECT_FLOAT_EQ(world[15], 1);
 }
 
+// Whatever axes and unit the file states, the scene arrives Z up in metres through one node
+// above the file's tree: a point lies where the same point written Z up in metres lies, and the
+// file's up axis points up. The hint "Axes=file" keeps the file's own axes.
+TEST(ColladaScene, UpAxisAndUnitTurnTheSceneIntoZUpMetres)
+{
+    struct Case {
+        const char* asset;
+        const char* translate;
+        const char* descriptor;
+        std::vector<float> origin;  // the node's origin in the world
+        int upColumn;               // the world column of the file's up axis
+        float upLength;
+    } cases[] = {
+        {"<up_axis>Y_UP</up_axis><unit name=\"centimeter\" meter=\"0.01\"/>", "100 200 300", "a.dae", {1, -3, 2}, 1, 0.01f},
+        {"<up_axis>X_UP</up_axis>", "1 2 3", "a.dae", {-2, -3, 1}, 0, 1},
+        {"<unit meter=\"0.5\"/><up_axis>Z_UP</up_axis>", "2 4 6", "a.dae", {1, 2, 3}, 2, 0.5f},
+        {"<up_axis>Z_UP</up_axis>", "1 -3 2", "a.dae", {1, -3, 2}, 2, 1},
+        {"<up_axis>Y_UP</up_axis><unit meter=\"0.01\"/>", "1 2 3", "a.dae{Axes=file}", {1, 2, 3}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.asset) + " " + c.descriptor);
+        ColladaFiles files;
+        files.Put("a.dae", Collada(std::string("<asset>") + c.asset + "</asset>" +
+                                   VisualScene(std::string("<node id=\"n\"><translate>") + c.translate + "</translate></node>")));
+        Managed<Scene> scene = files.Load(c.descriptor);
+        const Math::Matrix4 world = WorldAt(*scene, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(world[12 + i], c.origin[size_t(i)], 1e-5) << "origin " << i;
+            EXPECT_NEAR(world[4 * c.upColumn + i], i == 2 ? c.upLength : 0.0f, 1e-7) << "up " << i;
+        }
+    }
+}
+
 TEST(ColladaScene, AnAnimatedTranslateXDrivesTheNode)
 {
     ColladaFiles files;
@@ -165,7 +198,7 @@ TEST(ColladaScene, AnAnimatedMatrixMovesItsTranslationColumn)
     EXPECT_FLOAT_EQ(world[3], 0);
 }
 
-TEST(ColladaScene, TwoMaterialInstancesNestTheSecondApplyInsideTheFirst)
+TEST(ColladaScene, EachInstanceDrawsUnderItsOwnMaterialAndChildrenUnderNone)
 {
     const std::string effect = "<profile_COMMON><technique sid=\"t\"><lambert><diffuse><color>1 0 0 1</color>"
                                "</diffuse><ambient><color>0 0 0 1</color></ambient></lambert></technique>"
@@ -180,8 +213,8 @@ TEST(ColladaScene, TwoMaterialInstancesNestTheSecondApplyInsideTheFirst)
                     "<instance_material symbol=\"x\" target=\"#m1\"/></technique_common></bind_material>"
                     "</instance_geometry><instance_geometry url=\"#b\"><bind_material><technique_common>"
                     "<instance_material symbol=\"x\" target=\"#m2\"/></technique_common></bind_material>"
-                    "</instance_geometry></node>")));
-    EXPECT_EQ(Outline(scene->GetRoot()), "name:main{apply{draw apply{draw}}}");
+                    "</instance_geometry><node id=\"c\"><instance_geometry url=\"#a\"/></node></node>")));
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:main{apply{draw} apply{draw} draw}");
     auto* outer = static_cast<ApplyMaterialNode*>(scene->GetRoot()->GetChild(0));
     EXPECT_EQ(outer->GetMaterial(), scene->GetMaterial("m1"));
     auto* first = static_cast<DrawGeometryNode*>(outer->GetChild(0));
@@ -193,6 +226,38 @@ TEST(ColladaScene, TwoMaterialInstancesNestTheSecondApplyInsideTheFirst)
               (std::vector<float>{1, 0, 0, 1}));
 }
 
+// A mesh of two material symbols is drawn part by part, each part a geometry of one submesh
+// over the mesh's buffers; a part whose symbol the instance does not bind draws without a
+// material, with a line in the log.
+TEST(ColladaScene, APartWithoutABoundMaterialDrawsWithoutOne)
+{
+    const std::string vertex = "<input semantic=\"VERTEX\" source=\"#tri-v\" offset=\"0\"/>";
+    std::string geometry = TriangleGeometry();
+    geometry.replace(geometry.find("<triangles"), geometry.find("</mesh>") - geometry.find("<triangles"),
+                     "<triangles count=\"1\" material=\"x\">" + vertex + "<p>0 1 2</p></triangles>"
+                     "<triangles count=\"1\" material=\"y\">" + vertex + "<p>2 1 0</p></triangles>");
+    ColladaFiles files;
+    Managed<Scene> scene = files.Build(Collada(
+        "<library_effects><effect id=\"e\"/></library_effects>"
+        "<library_materials><material id=\"m\"><instance_effect url=\"#e\"/></material></library_materials>" +
+        geometry +
+        VisualScene("<node><instance_geometry url=\"#tri\"><bind_material><technique_common>"
+                    "<instance_material symbol=\"x\" target=\"#m\"/></technique_common></bind_material>"
+                    "</instance_geometry></node>")));
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:main{apply{draw} draw}");
+    ASSERT_EQ(scene->GetGeometryCount(), 1);
+    EXPECT_EQ(scene->GetGeometry(0)->GetSubMeshCount(), 2);
+    auto* first = static_cast<DrawGeometryNode*>(scene->GetRoot()->GetChild(0)->GetChild(0));
+    auto* second = static_cast<DrawGeometryNode*>(scene->GetRoot()->GetChild(1));
+    ASSERT_EQ(first->GetGeometry()->GetSubMeshCount(), 1);
+    EXPECT_EQ(first->GetGeometry()->GetSubMesh(0), scene->GetGeometry(0)->GetSubMesh(0));
+    EXPECT_EQ(first->GetGeometry()->GetVertexBuffer(0), scene->GetGeometry(0)->GetVertexBuffer(0));
+    ASSERT_EQ(second->GetGeometry()->GetSubMeshCount(), 1);
+    EXPECT_EQ(second->GetGeometry()->GetSubMesh(0), scene->GetGeometry(0)->GetSubMesh(1));
+    ASSERT_EQ(scene->GetImportLog().Count(), 1);
+    EXPECT_STREQ(scene->GetImportLog()[0].CStr(), "Hint: part 'y' of geometry 'tri' has no material bound, drawn without one");
+}
+
 // Samplers whose interpolation the engine does not take make no controller: their channels are
 // skipped with a line in the log, as are channels past their target's values.
 TEST(ColladaScene, ChannelsThatCannotDriveTheirTargetAreSkippedWithALogLine)
@@ -201,7 +266,6 @@ TEST(ColladaScene, ChannelsThatCannotDriveTheirTargetAreSkippedWithALogLine)
         std::string animation;
         std::string logLine;
     } cases[] = {
-        {Animation("STEP", "0 1", "0 10", 1, "n/t.X"), "Hint: channel of 'n/t' skipped: sampler 's' made no controller"},
         {Animation("LINEAR", "0 1", "0 10", 1, "n/t(3)"),
          "Hint: channel of 'n/t' skipped: components 3 to 3 are past its 3 values"},
         {Animation("LINEAR", "0 1", "0 0 10 10", 2, "n/t.Z"),
@@ -221,15 +285,46 @@ TEST(ColladaScene, ChannelsThatCannotDriveTheirTargetAreSkippedWithALogLine)
     }
 }
 
-TEST(ColladaScene, BezierSamplersAreReadAsLinearWithAHint)
+// Curves between keys: at the chosen times the Bezier parameter is a half, where the cubic
+// through 0, 8, 10, 10 gives 8 (linear interpolation would not).
+TEST(ColladaScene, SamplersStepOrFollowTheirCurvesThroughTheirTangents)
 {
-    ColladaFiles files;
-    Managed<Scene> scene = files.Build(Collada(Animation("BEZIER", "0 1", "0 10", 1, "n/t.X") +
-                                               VisualScene("<node id=\"n\"><translate sid=\"t\">1 2 3</translate></node>")));
-    ASSERT_EQ(scene->GetImportLog().Count(), 1);
-    EXPECT_STREQ(scene->GetImportLog()[0].CStr(),
-                 "Hint: BEZIER interpolation interpreted as LINEAR, might result in incorrect animation");
-    EXPECT_FLOAT_EQ(WorldAt(*scene, 0.5)[12], 5.0f);
+    auto tangents = [](const std::string& animation, const std::string& in, const std::string& out, int stride) {
+        auto source = [&](const std::string& id, const std::string& values) {
+            return "<source id=\"" + id + "\"><float_array id=\"" + id + "-a\">" + values +
+                   "</float_array><technique_common><accessor source=\"#" + id + "-a\" count=\"2\" stride=\"" +
+                   std::to_string(stride) + "\"/></technique_common></source>";
+        };
+        std::string text = animation;
+        text.insert(text.find("<sampler"), source("it", in) + source("ot", out));
+        text.insert(text.find("</sampler>"), "<input semantic=\"IN_TANGENT\" source=\"#it\"/>"
+                                             "<input semantic=\"OUT_TANGENT\" source=\"#ot\"/>");
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string animation;
+        std::vector<std::pair<double, float>> xs;  // time, translation x
+    } cases[] = {
+        {"bezier of time and value", tangents(Animation("BEZIER BEZIER", "0 2", "0 10", 1, "n/t.X"), "0 0 1 10", "0.5 8 3 10", 2),
+         {{0.8125, 8}, {0, 0}, {2, 10}, {3, 10}}},
+        {"hermite of time and value", tangents(Animation("HERMITE HERMITE", "0 2", "0 10", 1, "n/t.X"), "0 0 3 0", "1.5 24 0 0", 2),
+         {{0.8125, 8}}},
+        {"bezier of values", tangents(Animation("BEZIER BEZIER", "0 2", "0 10", 1, "n/t.X"), "0 10", "8 0", 1),
+         {{1, 8}}},
+        {"step", Animation("STEP STEP", "0 2", "0 10", 1, "n/t.X"), {{1.99, 0}, {2, 10}}},
+        {"step then linear", Animation("STEP LINEAR LINEAR", "0 1 2", "0 10 20", 1, "n/t.X"), {{0.5, 0}, {1.5, 15}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColladaFiles files;
+        Managed<Scene> scene = files.Build(
+            Collada(c.animation + VisualScene("<node id=\"n\"><translate sid=\"t\">1 2 3</translate></node>")));
+        EXPECT_EQ(scene->GetImportLog().Count(), 0);
+        for (const auto& [time, x] : c.xs)
+            EXPECT_NEAR(WorldAt(*scene, time)[12], x, 1e-4) << "at " << time;
+        EXPECT_FLOAT_EQ(WorldAt(*scene, 1.0)[13], 2.0f);
+    }
 }
 
 // Every reference that does not resolve, and every sampler that cannot be read, ends the import
