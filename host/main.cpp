@@ -182,7 +182,10 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
         root->SetTimeSource(outlet.get());
 
         root->SetDataFolder(Utils::Studio::FolderResource(proxy, "data/sync/"));
-        LoadStudioProject(*root.operator->(), !line.noStudio);
+        // A missing or damaged project does not keep the demo from starting.
+        const String projectMessage = LoadStudioProject(*root.operator->(), !line.noStudio);
+        if (projectMessage.Length() > 0)
+            out.WriteText(projectMessage);
         proxy->Collect();
 
         std::optional<CaptureRun> capture;

@@ -5,6 +5,7 @@
 
 #include "support/SDLApplicationTest.h"
 #include "support/SDLVideo.h"
+#include "support/TempFolder.h"
 #include "utils/ProbeProxy.h"
 #include "utils/studio/ProbeMonitor.h"
 #include "utils/studio/Root.h"
@@ -70,6 +71,41 @@ TEST_F(StudioProjectGLTest, TheShippedProjectOpensItsWindowsOnlyWithTheEditorAnd
             else
                 EXPECT_EQ(Glow(), 0.0f) << moment.qticks << (editor ? " with" : " without") << " the editor";
         }
+        root->Close();
+        Utils::GUI::Widget::Collect();
+    }
+}
+
+// A data folder without a project, or with damaged files, does not keep the demo from
+// starting: the Studio starts with what loaded (the layout's windows load apart from the sync
+// data) and the host is told what to print.
+TEST_F(StudioProjectGLTest, AMissingOrDamagedProjectStartsWithWhatLoadsAndSaysSo)
+{
+    Testing::TempFolder temp;
+    temp.Write("damaged/syncdata.bin", "not sync data");
+    temp.Write("damaged/gui_layout.xml", "<studio_root><probe_monitor pos=\"(10, 20)\"/></studio_root>");
+    app->SetFileSystemRoot((temp.Path() + "/").c_str());
+    StartApplication("studio project", 640, 480);
+    if (HasFatalFailure())
+        return;
+    struct Case {
+        const char* folder;
+        const char* message;
+        int monitors;
+    };
+    for (Case c : {Case{"missing/", "The data folder holds no Studio project", 0},
+                   Case{"damaged/", "The Studio project did not load whole", 1}}) {
+        auto* root = new Root(app.Get(), nullptr, nullptr, &StudioProjectClock);
+        root->SetFont(Utils::GUI::FontResource(face.Get()));
+        root->SetDataFolder(Utils::Studio::FolderResource(app->GetResourceProxy(), c.folder));
+        const String message = host::LoadStudioProject(*root, true);
+        EXPECT_TRUE(message.StartsWith(c.message)) << c.folder << ": " << message.CStr();
+        EXPECT_EQ(root->GetSyncData()->GetTrackGroupCount(), 0) << c.folder;
+        EXPECT_FALSE(root->HasUnsavedWork()) << c.folder;
+        int monitors = 0;
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            monitors += dynamic_cast<Utils::Studio::ProbeMonitor*>(root->GetChild(i)) != nullptr;
+        EXPECT_EQ(monitors, c.monitors) << c.folder;
         root->Close();
         Utils::GUI::Widget::Collect();
     }

@@ -11,6 +11,8 @@
 #include "utils/ProbeProxy.h"
 #include "utils/gui/Panel.h"
 #include "utils/gui/Slider.h"
+#include "utils/gui/Button.h"
+#include "utils/studio/Dialog.h"
 #include "utils/studio/ProbeBrowser.h"
 #include "utils/studio/Sequencer.h"
 #include "utils/studio/SyncData.h"
@@ -228,6 +230,108 @@ TEST_F(StudioEditorsTest, TypedValueSavedFromTheMenuDrivesTheProbeInAFreshProces
     ASSERT_EQ(RunFreshProcess(temp.Path()), 0);
     ASSERT_TRUE(temp.Exists(ValueFileName));
     EXPECT_EQ(temp.Read(ValueFileName), "-2.75");
+}
+
+// Keys typed into the Tracker, undone and redone with Ctrl+Z and Ctrl+Y, a track deleted from
+// the Sequencer's menu and brought back with Ctrl+Z, all as events pushed into SDL's queue: at
+// each step the probe and the file saved from the menu are what that step should give. With
+// unsaved work Escape shows the dialog, and Cancel keeps everything.
+TEST_F(StudioEditorsTest, UndoAndRedoOfTypedKeysAndOfADeletedTrackShowInTheProbeAndTheSavedFile)
+{
+    if (std::getenv(ProjectVariable))
+        GTEST_SKIP() << "inside the fresh process";
+    app->SetExitOnEscape(true);
+    Testing::TempFolder temp;
+    Managed<IO::NativeFileSystem> folder(IO::NativeFileSystem::Create((temp.Path() + "/").c_str()));
+    root->SetDataFolder(Utils::Studio::FolderResource(folder.Get()));
+    SyncData* sync = root->GetSyncData();
+    const int block = sync->CreateBlock(BlockStart, 512, sync->GetTrackGroup(BoundGroup("fade")));
+    root->Pause();
+    OpenEditors(block);
+
+    const auto withControl = [this](SDL_Keycode key) {
+        Testing::PushKey(windowID, SDL_KEYDOWN, SDLK_LCTRL);
+        PushKey(key);
+        Testing::PushKey(windowID, SDL_KEYUP, SDLK_LCTRL);
+        Pump();
+        Render();
+    };
+    // The probe half a row after the typed row, and the bytes of the file saved from the menu.
+    const auto probe = [this] {
+        root->SetTimeQticks(BlockStart + TypedRow * 16 + 8);
+        Render();
+        Utils::ProbeProxy* probes = Utils::ProbeProxy::GetGlobal();
+        return probes->GetValue(probes->GetProbeIndex("fade"));
+    };
+    const auto saved = [&] {
+        ChooseFromMenu("Project", "Save Project", FreeSpot);
+        EXPECT_EQ(root->GetErrorWindow(), nullptr);
+        return temp.Read("syncdata.bin");
+    };
+    const std::string empty = saved();
+
+    const int stepsBefore = root->GetHistory()->GetUndoCount();  // the group made above
+    Utils::Studio::TrackerCell* cell = tracker->GetCell(0, TypedRow);
+    PushClick(cell->GetScreenPosition() + Point(10, cell->GetSize().y / 2));
+    Pump();
+    PushText("-2");
+    Pump();
+    Render();
+    PushText(".75");
+    Pump();
+    Render();
+    EXPECT_EQ(probe(), -2.75f);
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), stepsBefore + 1) << "a value typed in two pieces is one step";
+    const std::string typed = saved();
+    EXPECT_NE(typed, empty);
+
+    withControl(SDLK_z);
+    EXPECT_EQ(probe(), 0.0f);
+    EXPECT_EQ(saved(), empty);
+    withControl(SDLK_y);
+    EXPECT_EQ(probe(), -2.75f);
+    EXPECT_EQ(saved(), typed);
+
+    // The group's row in the Sequencer, right-clicked, and its menu's "Delete Track".
+    const Utils::GUI::Point row = sequencer->GetTimeArea()->GetScreenPosition() +
+                                  Point(300, Sequencer::RulerHeight + Sequencer::RowHeight / 2);
+    PushRightClick(row.x, row.y);
+    Pump();
+    Render();
+    Utils::GUI::MenuItem* deleteTrack = Testing::FindMenuItem(sequencer->GetBlockMenu(), "Delete Track");
+    ASSERT_NE(deleteTrack, nullptr);
+    PushClick(deleteTrack->GetScreenPosition() + Point(10, deleteTrack->GetSize().y / 2));
+    Pump();
+    Render();
+    ASSERT_EQ(sync->GetTrackGroupCount(), 0);
+    EXPECT_EQ(tracker->GetTrackCount(), 0) << "the Tracker lets the deleted block go";
+    EXPECT_EQ(probe(), 0.0f);
+    const std::string deleted = saved();
+    EXPECT_NE(deleted, typed);
+    withControl(SDLK_z);
+    ASSERT_EQ(sync->GetTrackGroupCount(), 1);
+    EXPECT_EQ(probe(), -2.75f);
+    EXPECT_EQ(saved(), typed);
+
+    // Unsaved again (the deletion redone): Escape asks, Cancel keeps it all.
+    withControl(SDLK_y);
+    ASSERT_TRUE(root->HasUnsavedWork());
+    PushKey(SDLK_ESCAPE);
+    Pump();
+    Render();
+    Utils::Studio::Dialog* dialog = root->GetDialog();
+    ASSERT_NE(dialog, nullptr);
+    const Testing::Frame frame = Render();
+    Testing::WritePng(PicturePath("studio-unsaved.png"), frame.width, frame.height, frame.rgb);
+    Utils::GUI::Widget* cancel = dialog->GetButton(2);
+    PushClick(cancel->GetScreenPosition() + Point(10, cancel->GetSize().y / 2));
+    Pump();
+    Render();
+    EXPECT_EQ(root->GetDialog(), nullptr);
+    EXPECT_TRUE(root->HasUnsavedWork());
+    EXPECT_EQ(sync->GetTrackGroupCount(), 0);
+    EXPECT_EQ(temp.Read("syncdata.bin"), typed) << "nothing was written";
+    Pump();  // the loop goes on
 }
 
 }  // namespace studio_editors_sdl_test
