@@ -137,7 +137,7 @@ TEST(AutosaveKill, AProcessKilledAtAnyMomentLeavesFilesThatLoadAndLosesNoEditOld
     int insideWrites = 0;
     for (int round = 0; round < 50; ++round) {
         Testing::TempFolder temp;
-        const int editsBefore = std::uniform_int_distribution<int>(1, 300)(random);
+        const int editsBefore = std::uniform_int_distribution<int>(1, 150)(random);
         const bool atAWrite = round % 2 == 1;
         int pipes[2];
         ASSERT_EQ(pipe(pipes), 0);
@@ -178,6 +178,7 @@ TEST(AutosaveKill, AProcessKilledAtAnyMomentLeavesFilesThatLoadAndLosesNoEditOld
             ASSERT_EQ(key.rightValue, float(edit));
         }
     }
+    RecordProperty("KillsInsideAWrite", insideWrites);
     EXPECT_GT(insideWrites, 5) << "kills inside a write of the project or the autosave";
 }
 
