@@ -2,7 +2,8 @@
 // Window: the one window the engine draws into.
 //
 // The window exists from the Application's Start to its destruction. A close request does not
-// destroy it: the graphics device's Present reports it and the main loop ends.
+// destroy it: the graphics device's Present reports it and the main loop ends, unless the
+// Application's exit guard keeps it going.
 
 #include "core/Object.h"
 #include "core/String.h"

@@ -186,6 +186,7 @@ void Root::Frame()
     ProbeProxy::GetGlobal()->ResetValues();
     syncData->Evaluate(GetTimeQticks());
     TickAutosave();
+    ShowUnsavedInWindowTitle();
 }
 
 void Root::CompositeOverlay()
@@ -496,6 +497,17 @@ void Root::NewProject()
 {
     syncData->Clear();
     ProjectReplaced();
+}
+
+// The window's caption ends in " *" while there is unsaved work; it changes only when that does.
+void Root::ShowUnsavedInWindowTitle()
+{
+    const bool unsaved = HasUnsavedWork();
+    if (unsaved == titleShowsUnsaved)
+        return;
+    titleShowsUnsaved = unsaved;
+    const String title = application->GetTitle();
+    application->GetWindow()->SetTitle(unsaved ? (title + " *").CStr() : title.CStr());
 }
 
 void Root::TickAutosave()

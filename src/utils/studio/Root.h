@@ -139,6 +139,7 @@ public:
     bool HasUnsavedWork() const { return history->HasUnsavedWork(); }
     // With unsaved work, Escape, "Exit", the window's close button, "Load Project" and "New
     // Project" ask first in this dialog: "Save", "Discard" or "Cancel". Null when none shows.
+    // The window's caption and the Tracker's title end in " *" while there is unsaved work.
     Dialog* GetDialog() const { return dialog; }
 
     // ---- Autosave and recovery --------------------------------------------------------------
@@ -177,6 +178,7 @@ private:
     // The history and the autosave after the project was replaced by what is on the disk.
     void ProjectReplaced();
     void TickAutosave();
+    void ShowUnsavedInWindowTitle();
     // Whether the widget that hears keys now is a text box.
     bool IsTextBoxFocused() const;
     void BuildMenu();
@@ -228,6 +230,7 @@ private:
     bool escapeTaken = false;
     // The author chose to leave (after saving or discarding): the next exit is let through.
     bool exitConfirmed = false;
+    bool titleShowsUnsaved = false;
     Managed<SyncData> syncData;
     Managed<History> history;
     Managed<Autosave> autosave;

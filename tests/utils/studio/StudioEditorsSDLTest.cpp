@@ -282,7 +282,11 @@ TEST_F(StudioEditorsTest, UndoAndRedoOfTypedKeysAndOfADeletedTrackShowInTheProbe
     Render();
     EXPECT_EQ(probe(), -2.75f);
     EXPECT_EQ(root->GetHistory()->GetUndoCount(), stepsBefore + 1) << "a value typed in two pieces is one step";
+    SDL_Window* window = SDL_GetWindowFromID(windowID);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "StudioSDLTest *") << "the caption shows the unsaved work";
     const std::string typed = saved();
+    Render();
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "StudioSDLTest");
     EXPECT_NE(typed, empty);
 
     withControl(SDLK_z);
