@@ -449,6 +449,39 @@ void ColladaSeeds()
         "</matrix><instance_camera url=\"#c\"/><instance_geometry url=\"#g\"/></node><node>"
         "<instance_controller url=\"#k\"/></node></visual_scene></library_visual_scenes></COLLADA>"));
 
+    // Instanced nodes (one leading back to itself), a lookat, a mesh of two materials, curves
+    // with tangents of time and value, float material values, a morph, a Y-up centimetre asset
+    // and a camera given by yfov.
+    Seed("collada", "exporters.dae", text(
+        "<?xml version=\"1.0\"?><COLLADA version=\"1.4.1\"><asset><unit meter=\"0.01\"/><up_axis>Y_UP</up_axis>"
+        "</asset><library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"t\"><phong><shininess><float>20"
+        "</float></shininess><transparent opaque=\"RGB_ZERO\"><color>0.5 0.5 0.5 1</color></transparent><transparency>"
+        "<float>0.5</float></transparency></phong></technique></profile_COMMON></effect></library_effects>"
+        "<library_materials><material id=\"m\"><instance_effect url=\"#e\"/></material></library_materials>"
+        "<library_geometries><geometry id=\"g\"><mesh>" + square +
+        "<triangles count=\"1\" material=\"a\">" + inputs + "<p>0 0 1 0 2 0</p></triangles>"
+        "<triangles count=\"1\" material=\"b\">" + inputs + "<p>0 0 2 0 3 0</p></triangles></mesh></geometry>"
+        "</library_geometries><library_controllers><controller id=\"mo\"><morph source=\"#g\"/></controller>"
+        "</library_controllers><library_cameras><camera id=\"c\"><optics><technique_common><perspective><yfov>40"
+        "</yfov><aspect_ratio>2</aspect_ratio></perspective></technique_common></optics></camera></library_cameras>"
+        "<library_animations><animation><source id=\"t\"><float_array id=\"ta\" count=\"3\">0 1 2</float_array>"
+        "</source><source id=\"o\"><float_array id=\"oa\" count=\"3\">0 5 1</float_array></source>"
+        "<source id=\"it\"><float_array id=\"ita\" count=\"6\">0 0 0.7 5 1.6 1</float_array><technique_common>"
+        "<accessor source=\"#ita\" count=\"3\" stride=\"2\"/></technique_common></source>"
+        "<source id=\"ot\"><float_array id=\"ota\" count=\"6\">0.3 1 1.3 5 2 1</float_array><technique_common>"
+        "<accessor source=\"#ota\" count=\"3\" stride=\"2\"/></technique_common></source>"
+        "<source id=\"i\"><Name_array id=\"ia\" count=\"3\">BEZIER HERMITE STEP</Name_array></source>"
+        "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#t\"/><input semantic=\"OUTPUT\" source=\"#o\"/>"
+        "<input semantic=\"IN_TANGENT\" source=\"#it\"/><input semantic=\"OUT_TANGENT\" source=\"#ot\"/>"
+        "<input semantic=\"INTERPOLATION\" source=\"#i\"/></sampler><channel source=\"#s\" target=\"lib/t.Y\"/>"
+        "</animation></library_animations><library_nodes><node id=\"lib\"><translate sid=\"t\">0 0 0</translate>"
+        "<instance_geometry url=\"#g\"><bind_material><technique_common><instance_material symbol=\"b\" "
+        "target=\"#m\"/></technique_common></bind_material></instance_geometry><instance_node url=\"#lib\"/></node>"
+        "</library_nodes><library_visual_scenes><visual_scene id=\"vs\"><node id=\"eye\"><lookat>0 -5 2 0 0 0 0 0 1"
+        "</lookat><instance_camera url=\"#c\"/></node><node><instance_node url=\"#lib\"/><instance_node "
+        "url=\"#lib\"/><instance_controller url=\"#mo\"/></node></visual_scene></library_visual_scenes>"
+        "<scene><instance_visual_scene url=\"#vs\"/></scene></COLLADA>"));
+
     Bytes utf16 = {0xFF, 0xFE};
     for (char c : scene)
         utf16.insert(utf16.end(), {uint8_t(c), 0});

@@ -2,7 +2,11 @@
 
 #include "core/Exception.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <unordered_map>
 
 namespace Nimbrel::Utils {
@@ -10,6 +14,31 @@ namespace Nimbrel::Utils {
 namespace resource_proxy_detail {
 
 ResourceProxy* global = nullptr;
+
+// A failure as one line of at most MaxShortLine characters: the service's name and the first
+// line of its message that is not the header of a nested request's report.
+constexpr int MaxShortLine = 160;
+
+String ShortLine(const String& failure)
+{
+    const std::string text = failure.CStr();
+    const size_t colon = text.find(": ");
+    const size_t from = colon == std::string::npos ? 0 : colon + 2;
+    std::string line = text.substr(from, text.find('\n', from) - from);
+    for (size_t start = from; start < text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        const std::string candidate = text.substr(start, end - start);
+        if (!candidate.empty() && candidate.rfind("Descriptor '", 0) != 0) {
+            line = candidate;
+            break;
+        }
+        start = end + 1;
+    }
+    line = text.substr(0, from) + line;
+    if (line.size() > size_t(MaxShortLine))
+        line = line.substr(0, size_t(MaxShortLine) - 3) + "...";
+    return String(line.c_str()) + "\n";
+}
 
 struct TypeName {
     ResourceType type;
@@ -252,6 +281,7 @@ Object* ResourceProxy::Load(ResourceType type, const String& descriptor)
         ~Loading() { stack.RemoveAt(stack.Count() - 1); }
     } popped{loading};
 
+    Array<String> owners, others;
     for (int i = registered->Count() - 1; i >= 0; --i) {
         Service* service = (*registered)[i];
         String failure;
@@ -263,9 +293,29 @@ Object* ResourceProxy::Load(ResourceType type, const String& descriptor)
         } catch (const Exception& error) {
             failure = error.GetMessage();
         }
-        report += service->GetName() + ": " + failure + "\n";
+        (service->Owns(plain) ? owners : others).Add(service->GetName() + ": " + failure + "\n");
     }
+    for (const String& line : owners)
+        report += line;
+    for (const String& line : others)
+        report += owners.IsEmpty() ? line : ShortLine(line);
     throw Exception(report);
+}
+
+bool ResourceProxy::Service::HasExtension(const String& descriptor, std::initializer_list<const char*> extensions)
+{
+    for (const char* extension : extensions) {
+        const int length = int(std::strlen(extension));
+        if (descriptor.Length() < length)
+            continue;
+        bool same = true;
+        for (int i = 0; i < length && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(descriptor[descriptor.Length() - length + i])) ==
+                   std::tolower(static_cast<unsigned char>(extension[i]));
+        if (same)
+            return true;
+    }
+    return false;
 }
 
 void ResourceProxy::Record(ResourceType type, const String& descriptor, Object* object)

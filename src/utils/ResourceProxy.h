@@ -4,7 +4,9 @@
 // The proxy knows no file format. Loading is done by registered Services, each declaring the
 // types it produces; for a type they are tried from the most recently registered to the
 // first, and the first object returned wins. Every failure of every service goes into one
-// report, thrown when none succeeded.
+// report, thrown when none succeeded. A service may say a descriptor names a file of its own
+// format (Owns, by the file's extension): the report then gives that service's failure
+// first and whole, and the other services' failures one short line each.
 //
 // Descriptors. A descriptor is free text for the services (usually a path in the proxy's
 // file system). The proxy itself reads only an optional trailing hint block:
@@ -33,6 +35,7 @@
 #include "utils/ResourceType.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 
 namespace Nimbrel::Graphics {
@@ -64,6 +67,12 @@ public:
         virtual void GetTypes(Array<ResourceType>& types) = 0;
         // The name that starts this service's line in a failure report.
         virtual String GetName() = 0;
+        // Whether the descriptor (hint block removed) names a file of this service's own
+        // format, so that its failure is the one the report leads with. None by default.
+        virtual bool Owns(const String&) { return false; }
+        // Whether the descriptor ends in one of the extensions (each with its dot), whatever
+        // their case: what Owns of a file format usually answers.
+        static bool HasExtension(const String& descriptor, std::initializer_list<const char*> extensions);
     };
 
     // One cache entry. `object` carries the record's reference; copying a record does not

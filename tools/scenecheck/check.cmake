@@ -1,11 +1,10 @@
-# Loads the small COLLADA and glTF scenes of SmallScene.cmake, then refuses a broken
-# scene, a missing one and a wrong command line.
+# Loads the small COLLADA and glTF scenes of SmallScene.cmake, then refuses a scene without a
+# visual scene, a missing one and a wrong command line.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 include("${CMAKE_CURRENT_LIST_DIR}/../scenefile/SmallScene.cmake")
 file(WRITE "${WORK}/broken.dae" [[<?xml version="1.0"?>
-<COLLADA version="1.4.1"><library_visual_scenes><visual_scene id="main"><node><lookat>0 0 0 1 1 1 0 0 1</lookat>
-</node></visual_scene></library_visual_scenes></COLLADA>
+<COLLADA version="1.4.1"><library_visual_scenes><extra/></library_visual_scenes></COLLADA>
 ]])
 
 include("${CMAKE_CURRENT_LIST_DIR}/../ToolCheck.cmake")
@@ -41,7 +40,8 @@ cameras 0
 
 run(1 broken.dae)
 expect("${out}" "")
-expect_match("${err}" "COLLADALoader: Error: Unsupported transform type: lookat\\. In COLLADA/library_visual_scenes/visual_scene/node/lookat\n")
+# The importer's own report comes first, the other scene services' in a line each.
+expect_match("${err}" "could not be converted to an object: \nCOLLADALoader: Element ignored: COLLADA/library_visual_scenes/extra\nError: Document did not contain any scenes\n\nGltfLoader: Not a glTF file\n")
 run(1 missing.dae)
 expect_match("${err}" "Descriptor 'missing\\.dae' could not be converted")
 run(2)

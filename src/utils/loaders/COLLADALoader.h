@@ -17,6 +17,7 @@ public:
     Object* Load(ResourceType type, const String& descriptor, ResourceProxy* proxy) override;
     void GetTypes(Array<ResourceType>& types) override { types.Add(ResourceType::Scene); }
     String GetName() override { return "COLLADALoader"; }
+    bool Owns(const String& descriptor) override { return HasExtension(descriptor, {".dae"}); }
 };
 
 }  // namespace Nimbrel::Utils::Loaders

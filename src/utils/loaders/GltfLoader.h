@@ -26,6 +26,7 @@ public:
     Object* Load(ResourceType type, const String& descriptor, ResourceProxy* proxy) override;
     void GetTypes(Array<ResourceType>& types) override;
     String GetName() override { return "GltfLoader"; }
+    bool Owns(const String& descriptor) override { return HasExtension(descriptor, {".gltf", ".glb"}); }
 };
 
 }  // namespace Nimbrel::Utils::Loaders

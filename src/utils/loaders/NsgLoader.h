@@ -13,6 +13,7 @@ public:
     Object* Load(ResourceType type, const String& descriptor, ResourceProxy* proxy) override;
     void GetTypes(Array<ResourceType>& types) override { types.Add(ResourceType::Scene); }
     String GetName() override { return "Nimbrel Scene Library (Nsg) Loader"; }
+    bool Owns(const String& descriptor) override { return HasExtension(descriptor, {".nsg"}); }
 };
 
 }  // namespace Nimbrel::Utils::Loaders

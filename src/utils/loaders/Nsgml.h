@@ -46,6 +46,7 @@ public:
     Object* Load(ResourceType type, const String& descriptor, ResourceProxy* proxy) override;
     void GetTypes(Array<ResourceType>& types) override;
     String GetName() override { return "Nsgml"; }
+    bool Owns(const String& descriptor) override { return HasExtension(descriptor, {".nsgml"}); }
 
 private:
     // The documents whose loads are in progress (a scene element loads another while its own

@@ -23,11 +23,12 @@ TEST_F(NsgmlTest, ServiceAnswersForScenesAndNodeTreesInItsPlaceBeforeTheLibraryL
     Managed<Scene> library(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "library.nsg")));
     EXPECT_EQ(library->GetControllerCount(), 1);
     File("bad.nsgml", "<s><sky/></s>");
+    // The markup's own service leads the report, the others follow in a line each.
     EXPECT_THAT(ProxyFailure("bad.nsgml"),
                 testing::StartsWith("Descriptor 'bad.nsgml' could not be converted to an object: \n"
+                                    "Nsgml: Unable to load 'sky' node: \nUnsupported node type\n"
                                     "COLLADALoader: Not a COLLADA document\n"
                                     "GltfLoader: Not a glTF file\n"
-                                    "Nsgml: Unable to load 'sky' node: \nUnsupported node type\n"
                                     "Nimbrel Scene Library (Nsg) Loader: "));
 }
 

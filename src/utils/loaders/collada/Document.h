@@ -131,6 +131,8 @@ public:
     Array<Managed<Transformation>> transformations;
     Array<String> cameras;
     Array<String> lights;
+    // The ids of the nodes instance_node draws here, in document order after the batches.
+    Array<String> instancedNodes;
     Array<Managed<Batch>> batches;
     Array<Managed<Node>> children;
 };
@@ -142,6 +144,9 @@ public:
     // Parameter name to the texture attribute of its texture element (a sampler sid, or an
     // image id where the exporter names the image directly).
     LinearMap<String, String> textures;
+    // How the transparent colour gives the opacity: "A_ONE" (the file's default), "A_ZERO",
+    // "RGB_ONE" or "RGB_ZERO".
+    String opaque = "A_ONE";
 };
 
 class Sampler2D : public Object {
@@ -190,10 +195,13 @@ public:
     int component = 0;
 };
 
+// A skin, or a morph (`morph` true, only its base mesh `source` kept): the engine draws
+// either as its source, unskinned and unmorphed.
 class Skin : public Object {
 public:
     String id;
     String source;
+    bool morph = false;
     Array<float> bindShapeMatrix;
     Source* joints = nullptr;
     Source* inverseBindMatrices = nullptr;
@@ -240,6 +248,8 @@ public:
     Table<Material> materials;
     Table<Node> nodes;
     Table<Scene> scenes;
+    // The id the scene element's instance_visual_scene names, "" when there is none.
+    String shownScene;
     // The asset's up axis ("Z_UP" when the file says nothing) and unit (meters per unit, 1 when
     // the file says nothing); neither is applied to the geometry.
     String upAxis = "Z_UP";

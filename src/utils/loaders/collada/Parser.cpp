@@ -19,7 +19,14 @@ Parser::Parser(Xml::Element* root) : document(new Document())
 
 Utils::Scene* Parser::BuildScene(ResourceProxy* proxy, const String& folder)
 {
-    Managed<Utils::Scene> scene(SceneBuilder(*this, proxy, folder).Build());
+    Managed<Utils::Scene> scene;
+    try {
+        scene.Set(SceneBuilder(*this, proxy, folder).Build());
+    } catch (const Exception& error) {
+        if (failing)
+            throw;
+        Fail(error.GetMessage());
+    }
     scene->SetImportLog(log);
     return scene.Detach();
 }
@@ -72,14 +79,9 @@ void Parser::Ignore(Xml::Element* element)
     log.Add("Element ignored: " + PathOf(element));
 }
 
-void Parser::NotRecognized(Xml::Element* element)
-{
-    Fail("Element not recognized", element);
-}
-
 void Parser::NotSupported(Xml::Element* element)
 {
-    Fail("Element not supported", element);
+    log.Add("Element not supported, ignored: " + PathOf(element));
 }
 
 String Parser::Require(Xml::Element* element, const char* attribute, const char* message)
@@ -125,10 +127,8 @@ void Parser::ParseLibrary(Xml::Element* library, const char* item, Each each)
         String name = child->GetName();
         if (name == item)
             each(child);
-        else if (name == "asset" || name == "extra")
-            Ignore(child);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
 }
 
@@ -157,26 +157,24 @@ void Parser::ParseRoot(Xml::Element* root)
         else if (name == "asset") {
             ParseAsset(child);
             Ignore(child);
-        } else if (name == "library_force_fields" || name == "library_nodes" || name == "library_physics_materials" ||
-                   name == "library_physics_models" || name == "scene" || name == "extra" ||
-                   IsUnusedLibrary(name))
+        } else if (name == "library_nodes") {
+            ParseLibrary(child, "node", [this](Xml::Element* e) { Managed<Node> node(ParseNode(e)); });
+        } else if (name == "scene") {
+            ParseSceneInstance(child);
+        } else {
             Ignore(child);
-        else
-            Fail("unknown library", child);
+        }
     }
 }
 
-// Libraries that exporters write beside the scene (animation clips, physics scenes and the
-// later schema's kinematics), which the engine has no use for.
-bool Parser::IsUnusedLibrary(const String& name)
+// The visual scene the document shows; without one the first in the file is shown.
+void Parser::ParseSceneInstance(Xml::Element* scene)
 {
-    static const char* const names[] = {"library_animation_clips", "library_physics_scenes", "library_formulas",
-                                        "library_kinematics_models", "library_kinematics_scenes",
-                                        "library_articulated_systems", "library_joints"};
-    for (const char* unused : names)
-        if (name == unused)
-            return true;
-    return false;
+    for (Xml::Element* child = scene->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->GetName() == "instance_visual_scene" && child->HasAttribute("url"))
+            document->shownScene = LocalId(child->GetAttribute("url"));
+        else
+            Ignore(child);
 }
 
 // The up axis and unit are kept for the demo to read; they change nothing in the geometry.

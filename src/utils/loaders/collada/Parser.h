@@ -2,11 +2,16 @@
 // COLLADA::Parser: reads a COLLADA 1.4 element tree into a Document, all at once in the
 // constructor, and builds the engine scene from it (BuildScene, see SceneBuilder.h).
 //
-// The parser is strict about what it does not know and quiet about what it knows to be
-// irrelevant. Its log collects, in order:
-//   "Element ignored: " + path       a known element the engine does not need;
+// The parser reads what the engine draws and skips the rest: an element it does not use, know
+// or support is left out with a line in its log, and so is what it cannot use of an element
+// (an embedded image, a surface that is not 2D). Only data that contradicts itself (indices
+// past their sources, counts that disagree with their lists, numbers that are not numbers)
+// ends the import. Its log collects, in order:
+//   "Element ignored: " + path       an element the engine does not use;
+//   "Element not supported, ignored: " + path   one it cannot use (holes, morphs, booleans);
 //   "Hint: " + message + ". In " + path, or "Hint: " + message without an element;
-//   "Error: " + message + ". In " + path, the last line of a failed import.
+//   "Error: " + message + ". In " + path, the last line of a failed import (a failure while
+//   the scene is built ends "Error: " + message, after the parser's lines).
 // A path is the element names from the root element down, joined by "/". An error throws an
 // Exception whose text is every log line so far, each followed by "\n". After a successful
 // import GetLog gives the lines, so a tool can show what was skipped.
@@ -14,7 +19,9 @@
 // Beyond the shapes the triangles element gives, polylist and polygons (without holes) are
 // cut into fans, tristrips and trifans into triangles, and lines and linestrips are ignored;
 // libraries exporters add beside the scene (animation clips, physics scenes, kinematics) are
-// ignored too, and a repeated id keeps its first element.
+// ignored too, and a repeated id keeps its first element. Nodes of library_nodes are kept for
+// instance_node; a lookat becomes the matrix that turns the node's -z toward the point; the
+// scene element's instance_visual_scene chooses the visual scene shown.
 // Every index is checked against its source and every count against the data it counts.
 // Recursive elements (nodes, animations, techniques) nest at most MaxDepth deep.
 
@@ -72,8 +79,7 @@ private:
     template <class T>
     void Keep(Table<T>& table, String key, T* object, Xml::Element* element);
     void Ignore(Xml::Element* element);
-    [[noreturn]] void NotRecognized(Xml::Element* element);
-    [[noreturn]] void NotSupported(Xml::Element* element);
+    void NotSupported(Xml::Element* element);
     String Require(Xml::Element* element, const char* attribute, const char* message);
     // Whether a map of parameters has room for `name`; a name past MaxParameters is noted.
     template <class Map>
@@ -88,7 +94,7 @@ private:
     // Parser.cpp: the root, its libraries and the asset.
     void ParseRoot(Xml::Element* root);
     void ParseAsset(Xml::Element* asset);
-    static bool IsUnusedLibrary(const String& name);
+    void ParseSceneInstance(Xml::Element* scene);
     template <class Each>
     void ParseLibrary(Xml::Element* library, const char* item, Each each);
 
@@ -126,6 +132,7 @@ private:
     void ParseChannel(Xml::Element* channel);
     void ParseController(Xml::Element* controller);
     void ParseSkin(Xml::Element* element, const String& id);
+    void ParseMorph(Xml::Element* element, const String& id);
     Source* InputSource(Xml::Element* input, const String& reference);
 
     Managed<Document> document;

@@ -26,10 +26,8 @@ void Parser::ParseAnimation(Xml::Element* animation)
             ParseAnimationSampler(child);
         else if (name == "channel")
             ParseChannel(child);
-        else if (name == "asset" || name == "extra")
-            Ignore(child);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
     Leave();
 }
@@ -39,8 +37,10 @@ void Parser::ParseAnimationSampler(Xml::Element* element)
     Managed<AnimationSampler> sampler(new AnimationSampler());
     sampler->id = element->GetAttribute("id");
     for (Xml::Element* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (!(child->GetName() == "input"))
-            NotRecognized(child);
+        if (!(child->GetName() == "input")) {
+            Ignore(child);
+            continue;
+        }
         if (!child->HasAttribute("semantic") || !child->HasAttribute("source"))
             Fail("animation input missing semantic or source", child);
         String semantic = child->GetAttribute("semantic");
@@ -93,12 +93,22 @@ void Parser::ParseController(Xml::Element* controller)
         if (name == "skin")
             ParseSkin(child, id);
         else if (name == "morph")
-            NotSupported(child);
-        else if (name == "asset" || name == "extra")
-            Ignore(child);
+            ParseMorph(child, id);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
+}
+
+void Parser::ParseMorph(Xml::Element* element, const String& id)
+{
+    NotSupported(element);
+    if (id.Length() == 0 || !element->HasAttribute("source"))
+        return;
+    Managed<Skin> morph(new Skin());
+    morph->id = id;
+    morph->source = LocalId(element->GetAttribute("source"));
+    morph->morph = true;
+    Keep(document->skins, id, morph.Detach(), element);
 }
 
 void Parser::ParseSkin(Xml::Element* element, const String& id)
@@ -115,7 +125,7 @@ void Parser::ParseSkin(Xml::Element* element, const String& id)
         } else if (name == "joints") {
             for (Xml::Element* input = child->GetFirstChild(); input; input = input->GetNextSibling()) {
                 if (!(input->GetName() == "input")) {
-                    input->GetName() == "extra" ? Ignore(input) : NotRecognized(input);
+                    Ignore(input);
                     continue;
                 }
                 if (!input->HasAttribute("semantic") || !input->HasAttribute("source"))
@@ -143,22 +153,18 @@ void Parser::ParseSkin(Xml::Element* element, const String& id)
                         skin->weightInput = source;
                         skin->weightOffset = offset;
                     } else {
-                        Fail("unknown skin vertex weight input semantic: " + semantic, part);
+                        Ignore(part);
                     }
                 } else if (partName == "vcount") {
                     Ints(part, skin->vcount);
                 } else if (partName == "v") {
                     Ints(part, skin->v);
-                } else if (partName == "extra") {
-                    Ignore(part);
                 } else {
-                    NotRecognized(part);
+                    Ignore(part);
                 }
             }
-        } else if (name == "extra") {
-            Ignore(child);
         } else {
-            NotRecognized(child);
+            Ignore(child);
         }
     }
     if (id.Length() > 0) {

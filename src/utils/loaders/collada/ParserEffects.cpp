@@ -30,10 +30,8 @@ void Parser::ParseMaterial(Xml::Element* material)
                 entry->effect = LocalId(url);
                 Keep(document->materials, id, entry.Detach(), material);
             }
-        } else if (name == "asset" || name == "extra") {
-            Ignore(child);
         } else {
-            NotRecognized(child);
+            Ignore(child);
         }
     }
 }
@@ -50,11 +48,8 @@ void Parser::ParseEffect(Xml::Element* element)
             ParseImage(child);
         else if (name == "newparam")
             ParseNewParam(child, *effect);
-        else if (name == "asset" || name == "annotate" || name == "profile_CG" || name == "profile_GLSL" ||
-                 name == "extra")
-            Ignore(child);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
     Effect* kept = effect.Get();
     Keep(document->effects, kept->id, effect.Detach(), element);
@@ -70,10 +65,8 @@ void Parser::ParseProfileCommon(Xml::Element* profile, Effect& effect)
             ParseImage(child);
         else if (name == "newparam")
             ParseNewParam(child, effect);
-        else if (name == "asset" || name == "extra")
-            Ignore(child);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
 }
 
@@ -88,10 +81,8 @@ void Parser::ParseEffectTechnique(Xml::Element* technique, Effect& effect)
             ParseEffectTechnique(child, effect);
         else if (name == "image")
             ParseImage(child);
-        else if (name == "asset")
-            Ignore(child);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
     Leave();
 }
@@ -103,12 +94,18 @@ void Parser::ParseShading(Xml::Element* model, Effect& effect)
         for (Xml::Element* value = parameter->GetFirstChild(); value; value = value->GetNextSibling()) {
             String kind = value->GetName();
             if (kind == "texture") {
-                String sampler = Require(value, "texture", "'texture' misses required attribute 'texture'");
-                if (HasRoom(effect.textures, name, parameter))
-                    effect.textures[name] = sampler;
-            } else if (kind == "color" && HasRoom(effect.colors, name, parameter)) {
+                if (!value->HasAttribute("texture"))
+                    AddHint("'texture' misses required attribute 'texture', skipped", value);
+                else if (HasRoom(effect.textures, name, parameter))
+                    effect.textures[name] = value->GetAttribute("texture");
+            } else if ((kind == "color" || kind == "float") && HasRoom(effect.colors, name, parameter)) {
+                // A float's sid keys it like a colour's, so channels animate both alike.
                 Managed<Attribute> color(new Attribute());
                 Floats(value, color->values);
+                if (color->values.Count() == 0)
+                    continue;
+                if (name == "transparent" && parameter->HasAttribute("opaque"))
+                    effect.opaque = parameter->GetAttribute("opaque");
                 String sid = value->GetAttribute("sid");
                 if (effect.id.Length() > 0 && sid.Length() > 0) {
                     color->key = effect.id + "/common/" + sid;
@@ -129,20 +126,22 @@ void Parser::ParseNewParam(Xml::Element* newparam, Effect& effect)
     for (Xml::Element* child = newparam->GetFirstChild(); child; child = child->GetNextSibling()) {
         String name = child->GetName();
         if (name == "surface") {
-            String type = Require(child, "type", "'surface' misses required attribute 'type'");
-            if (!(type == "2D"))
-                Fail("This compiler only supports 2D surfaces (textures)", child);
+            String type = child->GetAttribute("type");
             Xml::Element* from = collada_effects_detail::FindChild(child, "init_from");
-            if (!from)
-                Fail("This compiler only supports 'surface' with 'init_from' child element", child);
+            if (!(type == "2D") || !from) {
+                AddHint("only 2D surfaces made from an image are read, skipped", child);
+                continue;
+            }
             Managed<Surface> surface(new Surface());
             surface->image = from->GetInnerText();
             if (key.Length() > 0)
                 Keep(document->surfaces, key, surface.Detach(), child);
         } else if (name == "sampler2D") {
             Xml::Element* source = collada_effects_detail::FindChild(child, "source");
-            if (!source)
-                Fail("This parser only supports 'sampler2D' with 'source' child element", child);
+            if (!source) {
+                AddHint("a sampler2D without a source is skipped", child);
+                continue;
+            }
             Managed<Sampler2D> sampler(new Sampler2D());
             sampler->source = source->GetInnerText();
             if (key.Length() > 0)
@@ -166,11 +165,9 @@ void Parser::ParseImage(Xml::Element* element)
                 if (Xml::Element* ref = collada_effects_detail::FindChild(child, "ref"))
                     image->file = ref->GetInnerText();
         } else if (name == "data") {
-            Fail("This compiler does not support embedded images in the COLLADA format", child);
-        } else if (name == "asset" || name == "extra") {
-            Ignore(child);
+            AddHint("embedded image data is not read, image skipped", child);
         } else {
-            NotRecognized(child);
+            Ignore(child);
         }
     }
     Image* kept = image.Get();

@@ -14,10 +14,8 @@ void Parser::ParseGeometry(Xml::Element* geometry)
         String name = child->GetName();
         if (name == "mesh")
             ParseMesh(child, id);
-        else if (name == "asset" || name == "convex_mesh" || name == "spline" || name == "extra")
-            Ignore(child);
         else
-            Fail("Unsupported geometry type", child);
+            Ignore(child);
     }
 }
 
@@ -34,13 +32,13 @@ void Parser::ParseMesh(Xml::Element* element, const String& id)
         else if (name == "triangles" || name == "polylist" || name == "polygons" || name == "tristrips" ||
                  name == "trifans")
             ParsePrimitives(child, assembly);
-        else if (name == "lines" || name == "linestrips" || name == "extra")
-            Ignore(child);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
-    if (!assembly.HasVertices())
-        Fail("mesh had no vertices", element);
+    if (!assembly.HasVertices()) {
+        AddHint("mesh had no vertices, geometry skipped", element);
+        return;
+    }
     Managed<MeshParts> parts(new MeshParts());
     Guard(element, [&] { assembly.Finish(parts->symbols); });
     // A geometry without an id cannot be instanced: it is read for its errors only.
@@ -73,7 +71,7 @@ void Parser::ParseSource(Xml::Element* element)
         } else if (name == "bool_array") {
             NotSupported(child);
         } else {
-            NotRecognized(child);
+            Ignore(child);
         }
     }
     if (!source->hasAccessor)
@@ -85,8 +83,10 @@ void Parser::ParseSource(Xml::Element* element)
 void Parser::ParseAccessor(Xml::Element* technique, Source& source)
 {
     for (Xml::Element* child = technique->GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (!(child->GetName() == "accessor"))
-            NotRecognized(child);
+        if (!(child->GetName() == "accessor")) {
+            Ignore(child);
+            continue;
+        }
         if (!child->HasAttribute("count"))
             Fail("accessor missing required attribute 'count'", child);
         source.count = IntAttribute(child, "count", 0);
@@ -110,10 +110,8 @@ void Parser::ParseVertices(Xml::Element* vertices, MeshAssembly& assembly)
             input.semantic = child->GetAttribute("semantic");
             input.source = Require(child, "source", "vertices input element missing required attribute 'source'");
             inputs.Add(input);
-        } else if (name == "extra") {
-            Ignore(child);
         } else {
-            NotRecognized(child);
+            Ignore(child);
         }
     }
     assembly.SetVertexInputs(id, inputs);
@@ -170,10 +168,8 @@ void Parser::ParsePrimitives(Xml::Element* element, MeshAssembly& assembly)
             Ints(child, vcount);
         } else if (name == "ph") {
             NotSupported(child);
-        } else if (name == "extra") {
-            Ignore(child);
         } else {
-            NotRecognized(child);
+            Ignore(child);
         }
     }
     begin();

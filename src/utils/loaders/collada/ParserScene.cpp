@@ -4,6 +4,8 @@
 #include "utils/loaders/collada/Parser.h"
 #include "utils/loaders/collada/ParserGuard.h"
 
+#include <cmath>
+
 namespace Nimbrel::Utils::Loaders::COLLADA {
 
 namespace collada_scene_detail {
@@ -32,6 +34,43 @@ void Transpose(Array<float>& values)
         }
 }
 
+// The matrix of a lookat (eye, point looked at, up): the node's -z looks from the eye toward
+// the point, its y leans toward up. Written column-major, as the engine keeps matrices. A
+// point at the eye or an up along the view leaves the turn out.
+void LookAtMatrix(const float* v, Array<float>& out)
+{
+    const float eye[3] = {v[0], v[1], v[2]};
+    float back[3] = {v[0] - v[3], v[1] - v[4], v[2] - v[5]};
+    float up[3] = {v[6], v[7], v[8]};
+    auto normalise = [](float* a) {
+        const float length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (!(length > 1e-12f) || !std::isfinite(length))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            a[i] /= length;
+        return true;
+    };
+    auto cross = [](const float* a, const float* b, float* c) {
+        c[0] = a[1] * b[2] - a[2] * b[1];
+        c[1] = a[2] * b[0] - a[0] * b[2];
+        c[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    float right[3], trueUp[3];
+    const bool turned = normalise(back) && (cross(up, back, right), normalise(right));
+    cross(back, right, trueUp);
+    const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float* columns[3] = {turned ? right : identity[0], turned ? trueUp : identity[1], turned ? back : identity[2]};
+    out.SetSize(16);
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r)
+            out[c * 4 + r] = columns[c][r];
+        out[c * 4 + 3] = 0;
+    }
+    for (int r = 0; r < 3; ++r)
+        out[12 + r] = eye[r];
+    out[15] = 1;
+}
+
 }  // namespace collada_scene_detail
 
 void Parser::ParseVisualScene(Xml::Element* element)
@@ -43,10 +82,8 @@ void Parser::ParseVisualScene(Xml::Element* element)
         String name = child->GetName();
         if (name == "node")
             scene->nodes.Add(Managed<Node>(ParseNode(child)));
-        else if (name == "asset" || name == "evaluate_scene" || name == "extra")
-            Ignore(child);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
     Scene* kept = scene.Get();
     Keep(document->scenes, kept->id, scene.Detach(), element);
@@ -82,21 +119,31 @@ Node* Parser::ParseNode(Xml::Element* element)
                 Keep(document->transformations, transformation->key, transformation.Get(), child);
             }
             node->transformations.Add(transformation);
-        } else if (name == "instance_camera" || name == "instance_light") {
-            String url = Require(child, "url", "instance missing required attribute 'url'");
-            (name == "instance_camera" ? node->cameras : node->lights).Add(LocalId(url));
+        } else if (name == "lookat") {
+            Managed<Transformation> transformation(new Transformation());
+            transformation->kind = Transformation::Matrix;
+            transformation->sid = child->GetAttribute("sid");
+            Array<float> values;
+            Floats(child, values);
+            if (values.Count() != 9)
+                Fail(String::Format("lookat holds %d values, not 9", values.Count()), child);
+            collada_scene_detail::LookAtMatrix(values.Data(), transformation->values);
+            node->transformations.Add(transformation);
+        } else if (name == "instance_camera" || name == "instance_light" || name == "instance_node") {
+            if (!child->HasAttribute("url")) {
+                AddHint("instance without a url skipped", child);
+                continue;
+            }
+            Array<String>& ids = name == "instance_camera" ? node->cameras
+                                 : name == "instance_light" ? node->lights
+                                                            : node->instancedNodes;
+            ids.Add(LocalId(child->GetAttribute("url")));
         } else if (name == "instance_geometry" || name == "instance_controller") {
             ParseInstance(child, *node);
         } else if (name == "node") {
             node->children.Add(Managed<Node>(ParseNode(child)));
-        } else if (name == "asset" || name == "extra") {
-            Ignore(child);
-        } else if (name == "lookat") {
-            Fail("Unsupported transform type: lookat", child);
-        } else if (name == "instance_node") {
-            Fail("COLLADA Node instancing not supported (yet)", child);
         } else {
-            NotRecognized(child);
+            Ignore(child);
         }
     }
     if (node->id.Length() > 0) {
@@ -109,16 +156,18 @@ Node* Parser::ParseNode(Xml::Element* element)
 
 void Parser::ParseInstance(Xml::Element* instance, Node& node)
 {
+    if (!instance->HasAttribute("url")) {
+        AddHint("instance without a url skipped", instance);
+        return;
+    }
     Managed<Batch> batch(new Batch());
-    batch->url = LocalId(Require(instance, "url", "instance missing required attribute 'url'"));
+    batch->url = LocalId(instance->GetAttribute("url"));
     for (Xml::Element* child = instance->GetFirstChild(); child; child = child->GetNextSibling()) {
         String name = child->GetName();
         if (name == "bind_material")
             ParseBindMaterial(child, *batch);
-        else if (name == "skeleton" || name == "extra")
-            Ignore(child);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
     node.batches.Add(batch);
 }
@@ -128,14 +177,12 @@ void Parser::ParseBindMaterial(Xml::Element* element, Batch& batch)
     Enter(element);
     for (Xml::Element* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
         String name = child->GetName();
-        if (name == "instance_material")
-            batch.bindings.Add(Batch::Binding{
-                child->GetAttribute("symbol"),
-                LocalId(Require(child, "target", "instance_material missing required attribute 'target'"))});
+        if (name == "instance_material" && child->HasAttribute("target"))
+            batch.bindings.Add(Batch::Binding{child->GetAttribute("symbol"), LocalId(child->GetAttribute("target"))});
         else if (name == "technique_common" || name == "technique")
             ParseBindMaterial(child, batch);
         else
-            NotRecognized(child);
+            Ignore(child);
     }
     Leave();
 }
@@ -219,19 +266,15 @@ void Parser::ParseCamera(Xml::Element* element)
                         if (type->GetName() == "orthographic" || type->GetName() == "perspective")
                             ParseCameraParameters(type, *camera, true);
                         else
-                            NotRecognized(type);
-                } else if (opticsName == "technique" || opticsName == "extra") {
-                    Ignore(optics);
+                            Ignore(type);
                 } else {
-                    NotRecognized(optics);
+                    Ignore(optics);
                 }
             }
         } else if (name == "extra") {
             ParseCameraTechniques(child, *camera);
-        } else if (name == "asset" || name == "imager") {
-            Ignore(child);
         } else {
-            NotRecognized(child);
+            Ignore(child);
         }
     }
     Camera* kept = camera.Get();
@@ -260,9 +303,7 @@ void Parser::ParseCameraParameters(Xml::Element* holder, Camera& camera, bool co
         Managed<Attribute> attribute(new Attribute());
         try {
             ReadFloats(parameter->GetInnerText(), attribute->values);
-        } catch (const Exception& error) {
-            if (common)
-                Fail("unable to parse light parameters from " + error.GetMessage(), parameter);
+        } catch (const Exception&) {
             AddHint("camera parameter is not a number, skipped", parameter);
             continue;
         }

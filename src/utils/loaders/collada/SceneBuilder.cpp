@@ -2,6 +2,8 @@
 
 #include "core/Exception.h"
 #include "graphics/Device.h"
+#include "math/Matrix4.h"
+#include "utils/State.h"
 #include "utils/loaders/collada/Parser.h"
 #include "utils/loaders/collada/TexturePath.h"
 #include "utils/scenegraph/CompositeController.h"
@@ -15,6 +17,7 @@
 #include "utils/scenegraph/TransformNodes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Nimbrel::Utils::Loaders::COLLADA {
 
@@ -45,8 +48,10 @@ MaterialParameter* FromTexture(const TextureResource& texture)
 constexpr ParameterKind ParameterKinds[] = {
     NIMBREL_COLLADA_PARAMETER("emission", Emission),       NIMBREL_COLLADA_PARAMETER("diffuse", Diffuse),
     NIMBREL_COLLADA_PARAMETER("shininess", Shininess),     NIMBREL_COLLADA_PARAMETER("reflective", Reflection),
-    NIMBREL_COLLADA_PARAMETER("reflectivity", Reflectivity), NIMBREL_COLLADA_PARAMETER("transparent", Transparency),
-    NIMBREL_COLLADA_PARAMETER("specular", Specular),
+    NIMBREL_COLLADA_PARAMETER("reflectivity", Reflectivity), NIMBREL_COLLADA_PARAMETER("specular", Specular),
+    // Only the textures of this name are read through the table; its values combine with the
+    // transparent colour (TransparencyOf).
+    NIMBREL_COLLADA_PARAMETER("transparency", Transparency),
 };
 #undef NIMBREL_COLLADA_PARAMETER
 
@@ -90,7 +95,10 @@ Utils::Scene* SceneBuilder::Build()
     BuildGeometry();
     if (document.scenes.Count() == 0)
         throw Exception("Document did not contain any scenes");
-    const Scene& first = *document.scenes.At(0);
+    const Scene* shown = document.scenes.Find(document.shownScene);
+    if (!shown && document.shownScene.Length() > 0)
+        parser.AddHint("the scene names visual scene '" + document.shownScene + "', which is not there; the first one is shown");
+    const Scene& first = shown ? *shown : *document.scenes.At(0);
     Managed<SceneGraph::Node> root(new SceneGraph::NameNode(first.id));
     SceneGraph::Node* top = root.Get();
     if (Managed<SceneGraph::Node> axes(AxesNode()); axes) {
@@ -146,7 +154,7 @@ void SceneBuilder::BuildControllers()
 {
     for (const Managed<Channel>& channel : document.channels)
         if (!document.samplers.Find(channel->sampler))
-            throw Exception("Channel of '" + channel->target + "' names unknown sampler '" + channel->sampler + "'");
+            parser.AddHint("channel of '" + channel->target + "' names unknown sampler '" + channel->sampler + "', skipped");
     for (int s = 0; s < document.samplers.Count(); ++s) {
         const AnimationSampler& sampler = *document.samplers.At(s);
         const String invalid = "Invalid animation sampler: " + sampler.id;
@@ -324,6 +332,8 @@ SceneGraph::Controller* SceneBuilder::ControllerFor(const Array<float>& values, 
         for (int position : found->second) {
             const Channel& channel = *document.channels[position];
             SceneGraph::Controller* source = scene->GetController(channel.sampler);
+            if (!source && !document.samplers.Find(channel.sampler))
+                continue;
             if (!source) {
                 parser.AddHint("channel of '" + key + "' skipped: sampler '" + channel.sampler + "' made no controller");
                 continue;
@@ -366,20 +376,27 @@ void SceneBuilder::BuildMaterials()
         const String& id = document.materials.At(m)->id;
         const String& effectId = document.materials.At(m)->effect;
         const Effect* effect = document.effects.Find(effectId);
-        if (!effect)
-            throw Exception("Material '" + id + "' refers to unknown effect '" + effectId + "'");
+        if (!effect) {
+            parser.AddHint("material '" + id + "' names effect '" + effectId + "', which is not in the document; skipped");
+            continue;
+        }
         Managed<SceneGraph::Material> material(new SceneGraph::Material());
         for (int c = 0; c < effect->colors.Count(); ++c) {
             const auto* kind = collada_builder_detail::FindParameterKind(effect->colors.KeyAt(c));
-            if (!kind)
+            if (!kind || effect->colors.KeyAt(c) == "transparency")
                 continue;
             const Attribute& color = *effect->colors.ValueAt(c);
             Managed<SceneGraph::Controller> controller(ControllerFor(color.values, color.key, false));
             Managed<SceneGraph::MaterialParameter> parameter(kind->fromController(controller.Get()));
             material->AddParameter(parameter.Get());
         }
+        if (Managed<SceneGraph::Controller> transparency(TransparencyOf(*effect)); transparency) {
+            Managed<SceneGraph::MaterialParameter> parameter(new SceneGraph::Transparency(transparency.Get()));
+            material->AddParameter(parameter.Get());
+        }
         for (int t = 0; t < effect->textures.Count(); ++t) {
-            const auto* kind = collada_builder_detail::FindParameterKind(effect->textures.KeyAt(t));
+            const String& name = effect->textures.KeyAt(t);
+            const auto* kind = collada_builder_detail::FindParameterKind(name == "transparent" ? String("transparency") : name);
             if (!kind)
                 continue;
             SceneGraph::TextureResource texture = LoadTexture(*effect, effect->textures.ValueAt(t));
@@ -392,6 +409,33 @@ void SceneBuilder::BuildMaterials()
     }
 }
 
+// How transparent the material is, 0 opaque to 1 clear: the transparent colour's alpha (or
+// its luminance, in the RGB modes) scaled by the transparency value gives the opacity, or
+// its complement in the ZERO modes. A missing colour counts as white and a missing value as 1.
+// Null when the effect states neither.
+SceneGraph::Controller* SceneBuilder::TransparencyOf(const Effect& effect)
+{
+    Managed<Attribute> color, amount;
+    effect.colors.TryGet("transparent", color);
+    effect.colors.TryGet("transparency", amount);
+    if (!color && !amount)
+        return nullptr;
+    const bool rgb = effect.opaque == "RGB_ZERO" || effect.opaque == "RGB_ONE";
+    const bool zero = effect.opaque == "A_ZERO" || effect.opaque == "RGB_ZERO";
+    float share = 1;
+    if (color) {
+        const Array<float>& c = color->values;
+        if (rgb && c.Count() >= 3)
+            share = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+        else if (!rgb && c.Count() >= 4)
+            share = c[3];
+    }
+    if (amount && amount->values.Count() > 0)
+        share *= amount->values[0];
+    const float opacity = zero ? 1 - share : share;
+    return new SceneGraph::ConstantController(std::clamp(1 - opacity, 0.0f, 1.0f));
+}
+
 SceneGraph::TextureResource SceneBuilder::LoadTexture(const Effect& effect, const String& reference)
 {
     // A sampler of the effect leads to a surface and then an image; some exporters name the
@@ -399,17 +443,27 @@ SceneGraph::TextureResource SceneBuilder::LoadTexture(const Effect& effect, cons
     const Image* image = nullptr;
     if (const Sampler2D* sampler = document.samplers2D.Find(effect.id + "/" + reference)) {
         const Surface* surface = document.surfaces.Find(effect.id + "/" + sampler->source);
-        if (!surface)
-            throw Exception("Effect '" + effect.id + "': sampler '" + reference + "' names unknown surface '" +
-                            sampler->source + "'");
+        if (!surface) {
+            parser.AddHint("effect '" + effect.id + "': sampler '" + reference + "' names unknown surface '" +
+                           sampler->source + "', texture skipped");
+            return SceneGraph::TextureResource();
+        }
         image = document.images.Find(surface->image);
-        if (!image)
-            throw Exception("Effect '" + effect.id + "': surface '" + sampler->source + "' names unknown image '" +
-                            surface->image + "'");
+        if (!image) {
+            parser.AddHint("effect '" + effect.id + "': surface '" + sampler->source + "' names unknown image '" +
+                           surface->image + "', texture skipped");
+            return SceneGraph::TextureResource();
+        }
     } else {
         image = document.images.Find(reference);
-        if (!image)
-            throw Exception("Effect '" + effect.id + "': texture '" + reference + "' names no sampler or image");
+        if (!image) {
+            parser.AddHint("effect '" + effect.id + "': texture '" + reference + "' names no sampler or image, skipped");
+            return SceneGraph::TextureResource();
+        }
+    }
+    if (image->file.Length() == 0) {
+        parser.AddHint("image '" + image->id + "' names no file, texture skipped");
+        return SceneGraph::TextureResource();
     }
     Array<String> candidates;
     TexturePathCandidates(image->file, folder, candidates);
@@ -467,13 +521,28 @@ SceneGraph::Node* SceneBuilder::Insert(SceneGraph::Node* parent, SceneGraph::Nod
     Managed<SceneGraph::Node> owned(node);
     if (++depth > MaxTreeDepth)
         throw Exception("Scene tree nests too deep");
+    CountTreeNode();
     if (!parent->Insert(node))
         throw Exception(message);
     return node;
 }
 
+void SceneBuilder::CountTreeNode()
+{
+    if (++treeNodes > MaxTreeNodes)
+        throw Exception(String::Format("Scene tree holds more than %lld nodes", static_cast<long long>(MaxTreeNodes)));
+}
+
 void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int depth)
 {
+    // A document node counts even when it adds no node of its own, so that instancing empty
+    // nodes many times over ends as well.
+    CountTreeNode();
+    building.push_back(&node);
+    struct Popped {
+        std::vector<const Node*>& stack;
+        ~Popped() { stack.pop_back(); }
+    } popped{building};
     SceneGraph::Node* current = parent;
     if (node.name.Length() > 0)
         current = Insert(current, new SceneGraph::NameNode(node.name), "Unable to insert name node", depth);
@@ -492,44 +561,96 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
     }
     for (const String& id : node.cameras) {
         const Camera* camera = document.cameras.Find(id);
-        if (!camera)
-            throw Exception("Unknown camera '" + id + "'");
+        if (!camera) {
+            parser.AddHint("camera '" + id + "' is not in the document, its instance skipped");
+            continue;
+        }
         Managed<SceneGraph::Camera> built(BuildCamera(*camera));
         int leaf = depth;
         Insert(current, new SceneGraph::CameraNode(built.Get()), "Unable to insert camera node", leaf);
     }
     for (const String& id : node.lights) {
         const Light* light = document.lights.Find(id);
-        if (!light)
-            throw Exception("Unknown light '" + id + "'");
+        if (!light) {
+            parser.AddHint("light '" + id + "' is not in the document, its instance skipped");
+            continue;
+        }
         Managed<SceneGraph::Light> built(BuildLight(*light));
         int leaf = depth;
         Insert(current, new SceneGraph::LightNode(built.Get()), "Unable to insert light node", leaf);
     }
     for (const Managed<Batch>& batch : node.batches) {
         if (document.meshes.Find(batch->url)) {
-            DrawInstance(*batch, current, depth);
-        } else if (document.skins.Find(batch->url)) {
-            throw Exception("COLLADA skinning import not properly implemented yet");
-        } else {
-            throw Exception("Invalid batch (no geometry or controller with id '" + batch->url + "')");
+            DrawInstance(*batch, batch->url, current, depth);
+            continue;
         }
+        // A skin (or a morph, or a skin of a morph) is drawn as the mesh it deforms, in the pose
+        // the mesh was bound in.
+        const Skin* skin = document.skins.Find(batch->url);
+        String mesh;
+        Math::Matrix4 bindShape;
+        for (int hops = 0; skin && hops < 8; ++hops) {
+            if (skin->bindShapeMatrix.Count() == 16) {
+                Math::Matrix4 matrix;
+                for (int k = 0; k < 16; ++k)
+                    matrix[collada_builder_detail::TransposedIndex(k)] = skin->bindShapeMatrix[k];
+                bindShape = matrix * bindShape;
+            }
+            if (document.meshes.Find(skin->source))
+                mesh = skin->source;
+            skin = document.skins.Find(skin->source);
+        }
+        if (mesh.Length() == 0) {
+            parser.AddHint("instance of '" + batch->url + "' names no geometry or controller of one, skipped");
+            continue;
+        }
+        if (!skinnedNoted) {
+            parser.AddHint("skins and morphs are drawn as the mesh they deform, unskinned");
+            skinnedNoted = true;
+        }
+        SceneGraph::Node* holder = current;
+        int leaf = depth;
+        float values[16];
+        bool identity = true;
+        for (int k = 0; k < 16; ++k) {
+            values[k] = bindShape[k];
+            identity = identity && values[k] == (k % 5 == 0 ? 1.0f : 0.0f);
+        }
+        if (!identity) {
+            Managed<SceneGraph::Controller> constant(new SceneGraph::ConstantController(16, values));
+            holder = Insert(holder, new SceneGraph::MatrixNode(constant.Get()), "Unable to insert transformation node", leaf);
+        }
+        DrawInstance(*batch, mesh, holder, leaf);
     }
     for (const Managed<Node>& child : node.children)
         BuildNode(*child, current, depth);
+    // Nodes drawn again here, as exporters share hierarchies; one that is being built above
+    // this point would draw itself without end.
+    for (const String& id : node.instancedNodes) {
+        const Node* instanced = document.nodes.Find(id);
+        if (!instanced) {
+            parser.AddHint("instance_node names node '" + id + "', which is not in the document, skipped");
+            continue;
+        }
+        if (std::find(building.begin(), building.end(), instanced) != building.end()) {
+            parser.AddHint("instance_node of '" + id + "' would draw the node inside itself, skipped");
+            continue;
+        }
+        BuildNode(*instanced, current, depth);
+    }
 }
 
 // Each part of the mesh draws under the material its instance binds to the part's symbol. A
 // mesh of one part whose symbol nothing binds takes the instance's last material, as files
 // that leave the symbol out of their primitives mean it; a part left unbound draws without a
 // material of its own.
-void SceneBuilder::DrawInstance(const Batch& batch, SceneGraph::Node* parent, int depth)
+void SceneBuilder::DrawInstance(const Batch& batch, const String& mesh, SceneGraph::Node* parent, int depth)
 {
-    Utils::Scene::GeometryResource whole = scene->GetGeometry(batch.url);
+    Utils::Scene::GeometryResource whole = scene->GetGeometry(mesh);
     if (whole.IsEmpty())
         return;
-    const MeshParts* meshParts = document.meshParts.Find(batch.url);
-    const auto found = parts.find(batch.url);
+    const MeshParts* meshParts = document.meshParts.Find(mesh);
+    const auto found = parts.find(mesh);
     const int count = found == parts.end() ? 1 : int(found->second.size());
     for (int p = 0; p < count; ++p) {
         const String symbol = meshParts && p < meshParts->symbols.Count() ? meshParts->symbols[p] : String();
@@ -537,14 +658,15 @@ void SceneBuilder::DrawInstance(const Batch& batch, SceneGraph::Node* parent, in
         if (materialId.Length() == 0 && count == 1 && batch.bindings.Count() > 0)
             materialId = batch.bindings[batch.bindings.Count() - 1].material;
         else if (materialId.Length() == 0 && count > 1)
-            parser.AddHint("part '" + symbol + "' of geometry '" + batch.url + "' has no material bound, drawn without one");
+            parser.AddHint("part '" + symbol + "' of geometry '" + mesh + "' has no material bound, drawn without one");
         SceneGraph::Node* holder = parent;
         int leaf = depth;
         if (materialId.Length() > 0) {
             SceneGraph::Material* material = scene->GetMaterial(materialId);
             if (!material)
-                throw Exception("Unknown material '" + materialId + "'");
-            holder = Insert(holder, new SceneGraph::ApplyMaterialNode(material), "Unable to insert apply_material node",
+                parser.AddHint("material '" + materialId + "' is not in the document, '" + mesh + "' drawn without it");
+            else
+                holder = Insert(holder, new SceneGraph::ApplyMaterialNode(material), "Unable to insert apply_material node",
                             leaf);
         }
         Insert(holder, new SceneGraph::DrawGeometryNode(count == 1 ? whole : found->second[size_t(p)]),
@@ -552,26 +674,49 @@ void SceneBuilder::DrawInstance(const Batch& batch, SceneGraph::Node* parent, in
     }
 }
 
+// The camera's znear and zfar as the file has them; its field of view from xfov and
+// aspect_ratio, or from whichever two of xfov, yfov and aspect_ratio the file gives (a yfov
+// alone keeps the camera's own aspect). Values the file states are animated through their
+// channels; values worked out from others are constant.
 SceneGraph::Camera* SceneBuilder::BuildCamera(const Camera& camera)
 {
     Managed<SceneGraph::Camera> built(new SceneGraph::Camera());
-    using Setter = void (SceneGraph::Camera::*)(SceneGraph::Controller*);
-    static const struct {
-        const char* name;
-        Setter set;
-    } members[] = {
-        {"xfov", &SceneGraph::Camera::SetXFov},
-        {"aspect", &SceneGraph::Camera::SetAspect},
-        {"znear", &SceneGraph::Camera::SetZNear},
-        {"zfar", &SceneGraph::Camera::SetZFar},
-    };
-    for (const auto& member : members) {
+    auto controller = [&](const char* name) -> SceneGraph::Controller* {
         Managed<Attribute> attribute;
-        if (!camera.parameters.TryGet(member.name, attribute))
-            continue;
-        Managed<SceneGraph::Controller> controller(ControllerFor(attribute->values, attribute->key, false));
-        ((*built).*member.set)(controller.Get());
+        if (!camera.parameters.TryGet(name, attribute) || attribute->values.Count() == 0)
+            return nullptr;
+        return ControllerFor(attribute->values, attribute->key, false);
+    };
+    auto value = [&](const char* name, float& out) {
+        Managed<Attribute> attribute;
+        if (!camera.parameters.TryGet(name, attribute) || attribute->values.Count() == 0)
+            return false;
+        out = attribute->values[0];
+        return true;
+    };
+    constexpr float radians = 3.14159265f / 360.0f;  // half of an angle in degrees, in radians
+    float xfov = 0, yfov = 0, aspect = 0;
+    const bool hasX = value("xfov", xfov), hasY = value("yfov", yfov), hasAspect = value("aspect_ratio", aspect);
+    if (hasX)
+        built->SetXFov(Managed<SceneGraph::Controller>(controller("xfov")).Get());
+    if (hasAspect)
+        built->SetAspect(Managed<SceneGraph::Controller>(controller("aspect_ratio")).Get());
+    if (hasY && !hasX) {
+        float ratio = aspect;
+        if (!hasAspect) {
+            Utils::State state;
+            built->GetAspect()->Evaluate(state, 1, &ratio);
+        }
+        xfov = std::atan(ratio * std::tan(yfov * radians)) / radians;
+        built->SetXFov(Managed<SceneGraph::Controller>(new SceneGraph::ConstantController(xfov)).Get());
+    } else if (hasX && hasY && !hasAspect && std::tan(yfov * radians) != 0) {
+        aspect = std::tan(xfov * radians) / std::tan(yfov * radians);
+        built->SetAspect(Managed<SceneGraph::Controller>(new SceneGraph::ConstantController(aspect)).Get());
     }
+    if (Managed<SceneGraph::Controller> znear(controller("znear")); znear)
+        built->SetZNear(znear.Get());
+    if (Managed<SceneGraph::Controller> zfar(controller("zfar")); zfar)
+        built->SetZFar(zfar.Get());
     return built.Detach();
 }
 
@@ -589,6 +734,8 @@ SceneGraph::Light* SceneBuilder::BuildLight(const Light& light)
         {"quadratic_attenuation", SceneGraph::Light::QuadraticAttenuation},
         {"near_attenuation_start", SceneGraph::Light::NearAttenuationStart},
         {"far_attenuation_start", SceneGraph::Light::FarAttenuationStart},
+        {"falloff_angle", SceneGraph::Light::FalloffAngle},
+        {"falloff_exponent", SceneGraph::Light::FalloffExponent},
     };
     for (const auto& member : members) {
         Managed<Attribute> attribute;

@@ -20,9 +20,15 @@
 // What the engine cannot use is skipped with a line in the parser's log: a sampler whose keys
 // hold more values than any target, a channel whose sampler made no controller, that reaches
 // past its target's components or whose target the scene does not use, an interpolation the
-// engine does not know (run as LINEAR), a texture that does not load, a geometry without triangles.
-// References that do not resolve, samplers missing an input or holding too few values, and
-// skins throw.
+// engine does not know (run as LINEAR), a texture that does not load, a geometry without
+// triangles, and every reference that names nothing (a camera, light, node, geometry,
+// material, effect, sampler, surface or image). Skins and morphs are drawn as the mesh they
+// deform (a skin in its bind shape), unskinned. instance_node draws a node's tree again where
+// it stands, except inside itself. Cameras take their field of view from any two of xfov,
+// yfov and aspect_ratio; materials take the effect's colours and float values, the
+// transparency worked out from the transparent colour, the transparency value and the opaque
+// mode. What still throws: a document without a visual scene and samplers whose data
+// contradicts itself (missing inputs, too few values).
 
 #include "core/Array.h"
 #include "core/Managed.h"
@@ -35,6 +41,7 @@
 #include "utils/scenegraph/Light.h"
 #include "utils/scenegraph/MaterialParameters.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -47,6 +54,9 @@ class SceneBuilder {
 public:
     // Nodes nest at most this deep in the built tree (names and transformations included).
     static constexpr int MaxTreeDepth = 1024;
+    // Nodes the built tree holds, and document nodes built, at most: instance_node can draw a
+    // hierarchy many times over, and a few lines of file could otherwise ask for billions.
+    static constexpr int64_t MaxTreeNodes = 1000000;
     // The most values an animated target has (a matrix).
     static constexpr int MaxAnimatedComponents = 16;
 
@@ -66,13 +76,17 @@ private:
     void BuildMaterials();
     void BuildGeometry();
     void BuildNode(const Node& node, SceneGraph::Node* parent, int depth);
-    void DrawInstance(const Batch& batch, SceneGraph::Node* parent, int depth);
+    // Throws past MaxTreeNodes nodes built or document nodes visited.
+    void CountTreeNode();
+    // Draws the mesh's parts under the materials the instance binds.
+    void DrawInstance(const Batch& batch, const String& mesh, SceneGraph::Node* parent, int depth);
     SceneGraph::Node* Insert(SceneGraph::Node* parent, SceneGraph::Node* node, const char* message, int& depth);
     // A new controller for the values (one reference for the caller). `key` finds the channels
     // that animate it; `matrix` says the channels address a row-major matrix.
     SceneGraph::Controller* ControllerFor(const Array<float>& values, const String& key, bool matrix);
     SceneGraph::Camera* BuildCamera(const Camera& camera);
     SceneGraph::Light* BuildLight(const Light& light);
+    SceneGraph::Controller* TransparencyOf(const Effect& effect);
     // Empty when the texture was skipped.
     SceneGraph::TextureResource LoadTexture(const Effect& effect, const String& reference);
 
@@ -85,6 +99,10 @@ private:
     std::unordered_map<String, std::vector<int>, StringBytesHash> channels;
     // The parts, one geometry per submesh, of the meshes of several materials, by geometry id.
     std::unordered_map<String, std::vector<Utils::Scene::GeometryResource>, StringBytesHash> parts;
+    // The document nodes being built, outermost first: instance_node may not lead back to one.
+    std::vector<const Node*> building;
+    int64_t treeNodes = 0;
+    bool skinnedNoted = false;
     // Interpolations the engine runs as LINEAR, noted once each.
     std::unordered_set<String, StringBytesHash> unknownInterpolations;
     // The channel targets that met a transformation or attribute of the scene.

@@ -43,10 +43,9 @@ TEST_F(ColladaGLTest, ALitTexturedCubeAndAnAnimatedSphereDrawAtTwoTimes)
     proxy->SetFileSystem(files.Get());
     proxy->SetGraphicsDevice(device.Get());
     Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "demo/scene.dae")));
-    // Nothing skipped but the asset and the scene instance, which the engine does not need.
-    ASSERT_EQ(scene->GetImportLog().Count(), 2);
+    // Nothing skipped but the asset, whose axes and unit are the engine's already.
+    ASSERT_EQ(scene->GetImportLog().Count(), 1);
     EXPECT_STREQ(scene->GetImportLog()[0].CStr(), "Element ignored: COLLADA/asset");
-    EXPECT_STREQ(scene->GetImportLog()[1].CStr(), "Element ignored: COLLADA/scene");
 
     Graphics::DepthStencilStateDescriptor depth;
     depth.depthEnable = true;

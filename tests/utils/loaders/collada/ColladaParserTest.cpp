@@ -65,13 +65,14 @@ TEST(ColladaParser, AnErrorThrowsTheWholeLogWithTheErrorLineLast)
 {
     ColladaFiles files;
     const std::string message =
-        files.Failure(Collada("<extra/><library_geometries><geometry id=\"g\"><mesh><polylist_x/></mesh></geometry>"
-                              "</library_geometries>"));
+        files.Failure(Collada("<extra/><library_geometries><geometry id=\"g\"><mesh><polylist_x/><source id=\"s\">"
+                              "<float_array>1 x</float_array></source></mesh></geometry></library_geometries>"));
     EXPECT_EQ(message, "Element ignored: COLLADA/extra\n"
-                       "Error: Element not recognized. In COLLADA/library_geometries/geometry/mesh/polylist_x\n");
+                       "Element ignored: COLLADA/library_geometries/geometry/mesh/polylist_x\n"
+                       "Error: Malformed number 'x'. In COLLADA/library_geometries/geometry/mesh/source/float_array\n");
 }
 
-// Each document fails with the given last line of the message.
+// Data that contradicts itself: each document fails with the given last line of the message.
 TEST(ColladaParser, FaultsEndInAnErrorNamingTheElement)
 {
     const std::string inputs = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
@@ -80,22 +81,6 @@ TEST(ColladaParser, FaultsEndInAnErrorNamingTheElement)
         std::string document;
         std::string lastLine;
     } cases[] = {
-        {Collada("<library_stuff/>"), "Error: unknown library. In COLLADA/library_stuff"},
-        {Collada(VisualScene("<node><lookat>0 0 0 1 1 1 0 0 1</lookat></node>")),
-         "Error: Unsupported transform type: lookat. In COLLADA/library_visual_scenes/visual_scene/node/lookat"},
-        {Collada(VisualScene("<node><instance_node url=\"#x\"/></node>")),
-         "Error: COLLADA Node instancing not supported (yet). In "
-         "COLLADA/library_visual_scenes/visual_scene/node/instance_node"},
-        {Collada(VisualScene("<node><instance_geometry/></node>")),
-         "Error: instance missing required attribute 'url'. In "
-         "COLLADA/library_visual_scenes/visual_scene/node/instance_geometry"},
-        {Collada("<library_images><image id=\"i\"><data>00</data></image></library_images>"),
-         "Error: This compiler does not support embedded images in the COLLADA format. In "
-         "COLLADA/library_images/image/data"},
-        {Collada("<library_geometries><geometry id=\"g\"><mesh/></geometry></library_geometries>"),
-         "Error: mesh had no vertices. In COLLADA/library_geometries/geometry/mesh"},
-        {Collada("<library_geometries><geometry id=\"g\"><brep/></geometry></library_geometries>"),
-         "Error: Unsupported geometry type. In COLLADA/library_geometries/geometry/brep"},
         {Collada(SquareMesh("<triangles>" + inputs + "<p>0 1 2</p></triangles>")),
          "Error: triangles missing required attribute 'count'. In " + mesh + "triangles"},
         {Collada(SquareMesh("<triangles count=\"1\">" + inputs + "<p>0 1 4</p></triangles>")),
@@ -116,33 +101,93 @@ TEST(ColladaParser, FaultsEndInAnErrorNamingTheElement)
          "Error: Primitives of one mesh use different inputs. In " + mesh + "triangles"},
         {Collada(SquareMesh("<triangles count=\"1\">" + inputs + "<p>0 1 x</p></triangles>")),
          "Error: Malformed number 'x'. In " + mesh + "triangles/p"},
-        {Collada(SquareMesh("<triangles count=\"1\">" + inputs + "<p>0 1 2</p></triangles><polygons count=\"1\">" +
-                            inputs + "<ph><p>0 1 2</p><h>3</h></ph></polygons>")),
-         "Error: Element not supported. In " + mesh + "polygons/ph"},
-        {Collada("<library_geometries><geometry id=\"g\"><mesh><source id=\"s\"><bool_array>true</bool_array>"
-                 "</source></mesh></geometry></library_geometries>"),
-         "Error: Element not supported. In " + mesh + "source/bool_array"},
-        {Collada("<library_controllers><controller id=\"c\"><morph/></controller></library_controllers>"),
-         "Error: Element not supported. In COLLADA/library_controllers/controller/morph"},
         {Collada("<library_effects><effect id=\"e\"><newparam><surface type=\"2D\"/></newparam></effect>"
                  "</library_effects>"),
          "Error: 'newparam' misses required attribute 'sid'. In COLLADA/library_effects/effect/newparam"},
-        {Collada("<library_effects><effect id=\"e\"><newparam sid=\"s\"><surface type=\"CUBE\"><init_from>i"
-                 "</init_from></surface></newparam></effect></library_effects>"),
-         "Error: This compiler only supports 2D surfaces (textures). In "
-         "COLLADA/library_effects/effect/newparam/surface"},
         {Collada("<library_animations><animation><sampler id=\"s\"><input semantic=\"INPUT\"/></sampler>"
                  "</animation></library_animations>"),
          "Error: animation input missing semantic or source. In "
          "COLLADA/library_animations/animation/sampler/input"},
-        {Collada("<library_cameras><camera id=\"c\"><optics><technique_common><perspective><znear>near</znear>"
-                 "</perspective></technique_common></optics></camera></library_cameras>"),
-         "Error: unable to parse light parameters from Malformed number 'near'. In "
-         "COLLADA/library_cameras/camera/optics/technique_common/perspective/znear"},
     };
     for (const Case& c : cases) {
         ColladaFiles files;
         EXPECT_EQ(LastLine(files.Failure(c.document)), c.lastLine) << c.document;
+    }
+}
+
+// What the engine does not use, know or support is left out with a line naming it, and the
+// rest of the document still loads: each document builds, with the line in its log.
+TEST(ColladaParser, ElementsTheEngineCannotUseAreSkippedWithALogLine)
+{
+    const std::string inputs = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
+    const std::string mesh = "COLLADA/library_geometries/geometry/mesh/";
+    const std::string node = "COLLADA/library_visual_scenes/visual_scene/node/";
+    struct Case {
+        std::string body;
+        std::string line;
+    } cases[] = {
+        {"<library_stuff/>", "Element ignored: COLLADA/library_stuff"},
+        {"<library_geometries><geometry id=\"g\"><brep/></geometry></library_geometries>",
+         "Element ignored: COLLADA/library_geometries/geometry/brep"},
+        {SquareMesh("<triangles count=\"1\">" + inputs + "<p>0 1 2</p><newer_thing/></triangles>"),
+         "Element ignored: " + mesh + "triangles/newer_thing"},
+        {SquareMesh("<triangles count=\"1\">" + inputs + "<p>0 1 2</p></triangles><polygons count=\"1\">" + inputs +
+                    "<ph><p>0 1 2</p><h>3</h></ph></polygons>"),
+         "Element not supported, ignored: " + mesh + "polygons/ph"},
+        {SquareMesh("<source id=\"b\"><bool_array>true</bool_array></source><triangles count=\"1\">" + inputs +
+                    "<p>0 1 2</p></triangles>"),
+         "Element not supported, ignored: " + mesh + "source/bool_array"},
+        {"<library_geometries><geometry id=\"g\"><mesh/></geometry></library_geometries>",
+         "Hint: mesh had no vertices, geometry skipped. In COLLADA/library_geometries/geometry/mesh"},
+        {"<library_controllers><controller id=\"c\"><morph source=\"#g\"/></controller></library_controllers>",
+         "Element not supported, ignored: COLLADA/library_controllers/controller/morph"},
+        {"<library_effects><effect id=\"e\"><profile_GLES/><profile_COMMON><technique sid=\"t\"><phong/>"
+         "</technique></profile_COMMON></effect></library_effects>",
+         "Element ignored: COLLADA/library_effects/effect/profile_GLES"},
+        {"<library_effects><effect id=\"e\"><newparam sid=\"s\"><surface type=\"CUBE\"><init_from>i"
+         "</init_from></surface></newparam></effect></library_effects>",
+         "Hint: only 2D surfaces made from an image are read, skipped. In COLLADA/library_effects/effect/newparam/surface"},
+        {"<library_images><image id=\"i\"><data>00</data></image></library_images>",
+         "Hint: embedded image data is not read, image skipped. In COLLADA/library_images/image/data"},
+        {"<library_cameras><camera id=\"c\"><optics><technique_common><perspective><znear>near</znear>"
+         "</perspective></technique_common></optics></camera></library_cameras>",
+         "Hint: camera parameter is not a number, skipped. In "
+         "COLLADA/library_cameras/camera/optics/technique_common/perspective/znear"},
+        {VisualScene("<node><instance_geometry/></node>"),
+         "Hint: instance without a url skipped. In " + node + "instance_geometry"},
+        {VisualScene("<node><instance_camera url=\"#ghost\"/></node>"),
+         "Hint: camera 'ghost' is not in the document, its instance skipped"},
+        {VisualScene("<node><instance_light url=\"#ghost\"/></node>"),
+         "Hint: light 'ghost' is not in the document, its instance skipped"},
+        {VisualScene("<node><instance_node url=\"#ghost\"/></node>"),
+         "Hint: instance_node names node 'ghost', which is not in the document, skipped"},
+        {VisualScene("<node><instance_geometry url=\"#ghost\"/></node>"),
+         "Hint: instance of 'ghost' names no geometry or controller of one, skipped"},
+        {TriangleGeometry() + VisualScene("<node><instance_geometry url=\"#tri\"><bind_material><technique_common>"
+                                          "<instance_material symbol=\"x\" target=\"#ghost\"/></technique_common>"
+                                          "</bind_material></instance_geometry></node>"),
+         "Hint: material 'ghost' is not in the document, 'tri' drawn without it"},
+        {"<library_materials><material id=\"m\"><instance_effect url=\"#ghost\"/></material></library_materials>",
+         "Hint: material 'm' names effect 'ghost', which is not in the document; skipped"},
+        {"<library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"t\"><phong><diffuse>"
+         "<texture texture=\"ghost\" texcoord=\"uv\"/></diffuse></phong></technique></profile_COMMON>"
+         "</effect></library_effects><library_materials><material id=\"m\"><instance_effect url=\"#e\"/>"
+         "</material></library_materials>",
+         "Hint: effect 'e': texture 'ghost' names no sampler or image, skipped"},
+        {"<library_animations><animation><channel source=\"#ghost\" target=\"n/t.X\"/></animation></library_animations>",
+         "Hint: channel of 'n/t' names unknown sampler 'ghost', skipped"},
+    };
+    for (const Case& c : cases) {
+        ColladaFiles files;
+        std::string body = c.body;
+        if (body.find("<library_visual_scenes>") == std::string::npos)
+            body += VisualScene("<node id=\"n\"/>");
+        Managed<Scene> scene;
+        ASSERT_NO_THROW(scene = files.Build(Collada(body))) << c.body;
+        bool found = false;
+        for (const String& line : scene->GetImportLog())
+            found = found || c.line == line.CStr();
+        EXPECT_TRUE(found) << c.line << "\nnot in the log of " << c.body;
     }
 }
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -327,9 +329,9 @@ TEST(ColladaScene, SamplersStepOrFollowTheirCurvesThroughTheirTangents)
     }
 }
 
-// Every reference that does not resolve, and every sampler that cannot be read, ends the import
-// with a message that names it.
-TEST(ColladaScene, UnresolvedReferencesAndBrokenSamplersFailWithTheirNames)
+// A sampler whose data contradicts itself, and a document without a scene, end the import with
+// a message that names them; references that name nothing are skipped (the parser's tests).
+TEST(ColladaScene, BrokenSamplersAndADocumentWithoutASceneFail)
 {
     const std::string node = VisualScene("<node id=\"n\"><translate sid=\"t\">1 2 3</translate></node>");
     std::string missingInput = Animation("LINEAR", "0 1", "0 10", 1, "n/t.X");
@@ -339,43 +341,56 @@ TEST(ColladaScene, UnresolvedReferencesAndBrokenSamplersFailWithTheirNames)
         std::string document;
         std::string message;
     } cases[] = {
-        {Collada(Animation("", "0 1", "0 10", 1, "n/t.X") + node), "Invalid animation sampler: s"},
-        {Collada(missingInput + node), "Invalid animation sampler: s"},
-        {Collada(Animation("LINEAR", "0 1", "0", 1, "n/t.X") + node), "Invalid animation sampler: s"},
-        {Collada("<library_animations><animation><channel source=\"#ghost\" target=\"n/t.X\"/></animation>"
-                 "</library_animations>" + node),
-         "Channel of 'n/t' names unknown sampler 'ghost'"},
+        {Collada(Animation("", "0 1", "0 10", 1, "n/t.X") + node), "Error: Invalid animation sampler: s"},
+        {Collada(missingInput + node), "Error: Invalid animation sampler: s"},
+        {Collada(Animation("LINEAR", "0 1", "0", 1, "n/t.X") + node), "Error: Invalid animation sampler: s"},
         {Collada("<library_animations><animation><sampler id=\"s\"><input semantic=\"INPUT\" source=\"#nowhere\"/>"
                  "</sampler></animation></library_animations>"),
          "Error: Unknown source '#nowhere'. In COLLADA/library_animations/animation/sampler/input"},
-        {Collada(VisualScene("<node><instance_geometry url=\"#ghost\"/></node>")),
-         "Invalid batch (no geometry or controller with id 'ghost')"},
-        {Collada(VisualScene("<node><instance_camera url=\"#ghost\"/></node>")), "Unknown camera 'ghost'"},
-        {Collada(VisualScene("<node><instance_light url=\"#ghost\"/></node>")), "Unknown light 'ghost'"},
-        {Collada(TriangleGeometry() + VisualScene("<node><instance_geometry url=\"#tri\"><bind_material>"
-                                                  "<technique_common><instance_material symbol=\"x\" target=\"#ghost\"/>"
-                                                  "</technique_common></bind_material></instance_geometry></node>")),
-         "Unknown material 'ghost'"},
-        {Collada("<library_materials><material id=\"m\"><instance_effect url=\"#ghost\"/></material>"
-                 "</library_materials>" + node),
-         "Material 'm' refers to unknown effect 'ghost'"},
-        {Collada("<library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"t\"><phong><diffuse>"
-                 "<texture texture=\"ghost\" texcoord=\"uv\"/></diffuse></phong></technique></profile_COMMON>"
-                 "</effect></library_effects><library_materials><material id=\"m\"><instance_effect url=\"#e\"/>"
-                 "</material></library_materials>" + node),
-         "Effect 'e': texture 'ghost' names no sampler or image"},
-        {Collada("<library_controllers><controller id=\"k\"><skin source=\"#tri\"/></controller></library_controllers>" +
-                 TriangleGeometry() + VisualScene("<node><instance_controller url=\"#k\"/></node>")),
-         "COLLADA skinning import not properly implemented yet"},
-        {Collada("<library_visual_scenes/>"), "Document did not contain any scenes"},
+        {Collada("<library_visual_scenes/>"), "Error: Document did not contain any scenes"},
     };
     for (const Case& c : cases) {
         ColladaFiles files;
-        std::string message = files.Failure(c.document);
-        if (message.rfind("Error: ", 0) == 0 || message.find("\nError: ") != std::string::npos)
-            message = LastLine(message);
-        EXPECT_EQ(message, c.message) << c.document;
+        EXPECT_EQ(LastLine(files.Failure(c.document)), c.message) << c.document;
     }
+}
+
+// instance_node draws a node's tree again where it stands, from the node library or the scene;
+// a node that would draw itself inside itself is left out there. Skins draw the mesh they
+// deform in its bind shape, morphs their base mesh.
+TEST(ColladaScene, InstancedNodesDrawAgainAndControllersDrawTheirMesh)
+{
+    ColladaFiles files;
+    Managed<Scene> scene = files.Build(Collada(
+        TriangleGeometry() +
+        "<library_controllers><controller id=\"k\"><skin source=\"#tri\"><bind_shape_matrix>1 0 0 5 0 1 0 0 0 0 1 0 "
+        "0 0 0 1</bind_shape_matrix></skin></controller><controller id=\"mo\"><morph source=\"#tri\"/></controller>"
+        "</library_controllers>"
+        "<library_nodes><node id=\"lib\"><scale>2 2 2</scale><instance_geometry url=\"#tri\"/>"
+        "<instance_node url=\"#lib\"/></node></library_nodes>" +
+        VisualScene("<node id=\"a\"><translate>1 0 0</translate><instance_node url=\"#lib\"/></node>"
+                    "<node id=\"b\"><instance_node url=\"#lib\"/><instance_node url=\"#a\"/></node>"
+                    "<node id=\"c\"><instance_controller url=\"#k\"/><instance_controller url=\"#mo\"/></node>")));
+    EXPECT_EQ(Outline(scene->GetRoot()),
+              "name:main{translate{scale{draw}} scale{draw} translate{scale{draw}} matrix{draw} draw}");
+    const auto& log = scene->GetImportLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const String& line) {
+                  return line == "Hint: instance_node of 'lib' would draw the node inside itself, skipped";
+              }),
+              3);
+    auto* bound = static_cast<MatrixNode*>(Find(scene->GetRoot(), NodeTypeMatrix));
+    EXPECT_FLOAT_EQ(ValuesAt(bound->GetController(), 0)[12], 5.0f);
+
+    // Each node draws the one before it twice: 2^30 copies are refused, not built.
+    std::string library = "<node id=\"n0\"/>";
+    for (int level = 1; level <= 30; ++level) {
+        const std::string below = "<instance_node url=\"#n" + std::to_string(level - 1) + "\"/>";
+        library += "<node id=\"n" + std::to_string(level) + "\">" + below + below + "</node>";
+    }
+    ColladaFiles doubling;
+    EXPECT_EQ(LastLine(doubling.Failure(Collada("<library_nodes>" + library + "</library_nodes>" +
+                                                VisualScene("<node><instance_node url=\"#n30\"/></node>")))),
+              "Error: Scene tree holds more than 1000000 nodes");
 }
 
 // A texture is found beside the document, whatever form its path takes; one that does not load
@@ -429,7 +444,8 @@ TEST(ColladaScene, LightsTakeTheirTypeAndKnownParameters)
     ColladaFiles files;
     Managed<Scene> scene = files.Build(Collada(
         "<library_lights><light id=\"l\"><technique_common><spot><color sid=\"c\">1 0.5 0</color>"
-        "<constant_attenuation>1</constant_attenuation><falloff_angle>45</falloff_angle></spot>"
+        "<constant_attenuation>1</constant_attenuation><falloff_angle>45</falloff_angle>"
+        "<falloff_exponent>2</falloff_exponent></spot>"
         "</technique_common><extra><technique profile=\"x\"><shadow>yes</shadow>"
         "<linear_attenuation>0.25</linear_attenuation></technique></extra></light></library_lights>" +
         Animation("LINEAR", "0 1", "0 1", 1, "l/c.G") + VisualScene("<node><instance_light url=\"#l\"/></node>")));
@@ -439,9 +455,81 @@ TEST(ColladaScene, LightsTakeTheirTypeAndKnownParameters)
     EXPECT_EQ(ValuesAt(light->GetColor(), 1.0), (std::vector<float>{1, 1, 0}));
     EXPECT_EQ(ValuesAt(light->GetConstantAttenuation(), 0)[0], 1.0f);
     EXPECT_EQ(ValuesAt(light->GetLinearAttenuation(), 0)[0], 0.25f);
+    EXPECT_EQ(ValuesAt(light->GetFalloffAngle(), 0)[0], 45.0f);
+    EXPECT_EQ(ValuesAt(light->GetFalloffExponent(), 0)[0], 2.0f);
     ASSERT_EQ(scene->GetImportLog().Count(), 1);
     EXPECT_STREQ(scene->GetImportLog()[0].CStr(),
                  "Hint: unable to parse light parameters. In COLLADA/library_lights/light/extra/technique/shadow");
+}
+
+// A camera's field of view from any two of xfov, yfov and aspect_ratio: a yfov of 90 degrees
+// at an aspect of 2 is an xfov of 2 * atan(2) in degrees.
+TEST(ColladaScene, CamerasTakeTheirFieldOfViewFromAnyTwoOfItsValues)
+{
+    const float wide = 2 * std::atan(2.0f) * 180 / 3.14159265f;
+    struct Case {
+        const char* optics;
+        float xfov, aspect;
+    } cases[] = {
+        {"<xfov>60</xfov><aspect_ratio>1.5</aspect_ratio>", 60, 1.5f},
+        {"<yfov>90</yfov><aspect_ratio>2</aspect_ratio>", wide, 2},
+        {"<xfov>126.869896</xfov><yfov>90</yfov>", 126.869896f, 2},
+        {"<yfov>90</yfov>", 2 * std::atan(1.3333334f) * 180 / 3.14159265f, 1.3333334f},
+        {"<xfov>50</xfov>", 50, 1.3333334f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.optics);
+        ColladaFiles files;
+        Managed<Scene> scene = files.Build(Collada(
+            std::string("<library_cameras><camera id=\"cam\"><optics><technique_common><perspective>") + c.optics +
+            "<znear>0.5</znear><zfar>90</zfar></perspective></technique_common></optics></camera></library_cameras>" +
+            VisualScene("<node><instance_camera url=\"#cam\"/></node>")));
+        auto* camera = static_cast<CameraNode*>(Find(scene->GetRoot(), NodeTypeCamera))->GetCamera();
+        EXPECT_NEAR(ValuesAt(camera->GetXFov(), 0)[0], c.xfov, 1e-3);
+        EXPECT_NEAR(ValuesAt(camera->GetAspect(), 0)[0], c.aspect, 1e-5);
+        EXPECT_EQ(ValuesAt(camera->GetZNear(), 0)[0], 0.5f);
+    }
+    EXPECT_NEAR(wide, 126.869896f, 1e-3);
+}
+
+// Float values reach the material (shininess, reflectivity), and the transparency is what the
+// transparent colour, the transparency value and the opaque mode leave see-through.
+TEST(ColladaScene, MaterialsTakeFloatValuesAndTheTransparencyOfTheOpaqueMode)
+{
+    struct Case {
+        const char* transparent;  // the parameters, as written
+        float transparency;       // -1: no Transparency parameter
+    } cases[] = {
+        {"", -1},
+        {"<transparency><float>1</float></transparency>", 0},
+        {"<transparent><color>1 1 1 0.25</color></transparent><transparency><float>1</float></transparency>", 0.75f},
+        {"<transparent opaque=\"A_ZERO\"><color>1 1 1 0.25</color></transparent>", 0.25f},
+        {"<transparent opaque=\"RGB_ZERO\"><color>0.5 0.5 0.5 1</color></transparent>"
+         "<transparency><float>0.5</float></transparency>", 0.25f},
+        {"<transparent opaque=\"RGB_ONE\"><color>1 1 1 0</color></transparent>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transparent);
+        ColladaFiles files;
+        Managed<Scene> scene = files.Build(Collada(
+            std::string("<library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"t\"><phong>"
+                        "<shininess><float sid=\"s\">20</float></shininess><reflectivity><float>0.5</float>"
+                        "</reflectivity>") + c.transparent +
+            "<index_of_refraction><float>1.5</float></index_of_refraction></phong></technique></profile_COMMON>"
+            "</effect></library_effects><library_materials><material id=\"m\"><instance_effect url=\"#e\"/>"
+            "</material></library_materials>" + VisualScene("<node/>")));
+        SceneGraph::Material* material = scene->GetMaterial("m");
+        ASSERT_NE(material, nullptr);
+        std::map<int, float> values;
+        for (int i = 0; i < material->GetParameterCount(); ++i)
+            values[material->GetParameter(i)->GetType()] = ValuesAt(material->GetParameter(i)->GetController(), 0)[0];
+        EXPECT_EQ(values[NodeTypeShininess], 20.0f);
+        EXPECT_EQ(values[NodeTypeReflectivity], 0.5f);
+        if (c.transparency < 0)
+            EXPECT_EQ(values.count(NodeTypeTransparency), 0u);
+        else
+            EXPECT_NEAR(values[NodeTypeTransparency], c.transparency, 1e-6);
+    }
 }
 
 // Files written as exporters write them: a byte-order mark, or UTF-16 either way round.
@@ -466,18 +554,41 @@ TEST(ColladaScene, TheServiceLoadsUtf8WithAMarkAndUtf16)
     }
 }
 
-TEST(ColladaScene, TheProxyReportsTheImportersMessageWhenNoSceneServiceTakesTheFile)
+// A file of the importer's own kind that fails: its message leads the report, and each other
+// scene service says in one line that the file is not its kind. A file no service owns keeps
+// every service's whole message, in the order they were tried.
+TEST(ColladaScene, TheProxyReportLeadsWithTheImportersMessageForADaeFile)
 {
     ColladaFiles files;
     files.Put("bad.dae", Collada("<library_stuff/>"));
+    files.Put("bad.xml", "<COLLADA><library_visual_scenes/></COLLADA>");
+    std::string report;
     try {
         files.Load("bad.dae");
         FAIL() << "loaded";
     } catch (const Exception& error) {
-        EXPECT_NE(std::string(error.GetMessage().CStr()).find("COLLADALoader: Error: unknown library. In COLLADA/library_stuff"),
-                  std::string::npos)
-            << error.GetMessage().CStr();
+        report = error.GetMessage().CStr();
     }
+    const std::string start = "Descriptor 'bad.dae' could not be converted to an object: \n"
+                              "COLLADALoader: Element ignored: COLLADA/library_stuff\n";
+    EXPECT_EQ(report.rfind(start, 0), 0u) << report;
+    // The importer's message ends in a line break of its own, so a blank line follows it.
+    const std::string others = report.substr(report.find("\n\n", report.find("Error: ")) + 2);
+    EXPECT_EQ(std::count(others.begin(), others.end(), '\n'), 3) << report;
+    for (const char* service : {"\nGltfLoader: Not a glTF file\n", "\nNsgml: ", "\nNimbrel Scene Library (Nsg) Loader: "})
+        EXPECT_NE(("\n" + others).find(service), std::string::npos) << service << " in " << report;
+
+    try {
+        files.Load("bad.xml");
+        FAIL() << "loaded";
+    } catch (const Exception& error) {
+        report = error.GetMessage().CStr();
+    }
+    EXPECT_EQ(report.rfind("Descriptor 'bad.xml' could not be converted to an object: \n"
+                           "COLLADALoader: Error: Document did not contain any scenes\n",
+                           0),
+              0u)
+        << report;
 }
 
 }  // namespace collada_scene_test
