@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "utils/Application.h"
 #include "utils/ResourceProxy.h"
+#include "utils/ScopedPush.h"
 #include "utils/State.h"
 
 #include <cmath>
@@ -70,6 +71,9 @@ void Presentation::Draw(float t)
         Math::Vector3t<float>(100 * std::cos(turn), 200 * std::sin(turn), 300 + 200 * std::cos(turn)),
         Math::Vector3t<float>(0, 0, 0), Math::Vector3t<float>(0, 0, 1)));
 
+    // The scenes' animations run on the presentation's clock: their controllers read the top
+    // of the render state's time stack.
+    Utils::ScopedPush<double> time(state->times, double(t));
     const int index = SceneAt(t);
     if (index >= 0) {
         wipe->SetTime(t);

@@ -11,7 +11,8 @@
 //
 // Draw(t): the camera circles the origin, the floor is drawn with its animated program, and
 // from t = 16 s on scene (t / 8 - 2) grows in and shrinks away with the wipe, each for eight
-// seconds. The floor program's "Glow" is the probe "floor.glow", which the Studio's sync data
+// seconds. t is pushed onto the render state's time stack while the scenes and the floor are
+// drawn, so the scenes' animations play on the presentation's clock (the Studio's). The floor program's "Glow" is the probe "floor.glow", which the Studio's sync data
 // drives, plus half the probe "audio.beat", so the floor flashes on the beats heard (the
 // music analyser writes it; without one, as in a capture, it stays 0), read as the frame is
 // drawn.
