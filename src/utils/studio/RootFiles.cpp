@@ -98,9 +98,10 @@ void Root::Save()
     }
     for (SaveComponent* component : saveComponents)
         component->Save(dataFolder);
+    // The windows need not hear of it: a refresh would rewrite a value being typed. Titles
+    // follow at the next frame.
     history->MarkSaved();
     autosave->Discard();
-    NotifyProjectChanged(ProjectView::ChangeEdited);
 }
 
 void Root::WriteLayoutTemporary()

@@ -189,6 +189,24 @@ TEST_F(TrackerTest, ATypedValueIsOneStepThatTheKeysUndoRedoAndEscapeTakeBack)
     EXPECT_NE(root->GetDialog(), nullptr) << "leaving with unsaved work asks first";
 }
 
+// Ctrl+S in the middle of a value leaves the text being typed as it is.
+TEST_F(TrackerTest, SavingWhileTypingKeepsTheTextBeingTyped)
+{
+    Managed<Testing::MemoryFileSystem> disk(new Testing::MemoryFileSystem());
+    root->SetDataFolder(Utils::Studio::FolderResource(disk.Get()));
+    tracker->SelectCell(0, 1);
+    Type("1.");
+    Key(Input::KeyControl, Input::KeyActionDown);
+    Press('S');
+    Key(Input::KeyControl, Input::KeyActionUp);
+    root->Frame();
+    ASSERT_TRUE(disk->Has("syncdata.bin"));
+    EXPECT_FALSE(root->HasUnsavedWork());
+    Type("5");
+    EXPECT_EQ(KeyAt(0, 16)->leftValue, 1.5f);
+    EXPECT_TRUE(root->HasUnsavedWork());
+}
+
 TEST_F(TrackerTest, InvalidTextTurnsTheCellRedAndChangesNothing)
 {
     tracker->SelectCell(1, 0);
