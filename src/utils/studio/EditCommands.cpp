@@ -68,7 +68,7 @@ BlockSlots::BlockSlots(SyncData* sync) : sync(edit_commands_detail::Hold(sync)) 
 
 void BlockSlots::Add(int index, Block* before, Block* after, bool appended)
 {
-    slots.push_back(Slot{index, edit_commands_detail::Hold(before), edit_commands_detail::Hold(after), appended});
+    slots.Add(Slot{index, edit_commands_detail::Hold(before), edit_commands_detail::Hold(after), appended});
 }
 
 void BlockSlots::Redo()
@@ -79,11 +79,12 @@ void BlockSlots::Redo()
 
 void BlockSlots::Undo()
 {
-    for (auto slot = slots.rbegin(); slot != slots.rend(); ++slot) {
-        if (slot->appended && slot->index == sync->GetBlockCount() - 1)
+    for (int i = slots.Count() - 1; i >= 0; --i) {
+        const Slot& slot = slots[i];
+        if (slot.appended && slot.index == sync->GetBlockCount() - 1)
             sync->RemoveLastBlockSlot();
         else
-            sync->SetBlockSlot(slot->index, slot->before.Get());
+            sync->SetBlockSlot(slot.index, slot.before.Get());
     }
 }
 
@@ -91,7 +92,7 @@ void BlockSlots::Undo()
 
 void BlockMoves::Add(Block* block, int beforeStart, int afterStart)
 {
-    moves.push_back(Move{edit_commands_detail::Hold(block), beforeStart, afterStart});
+    moves.Add(Move{edit_commands_detail::Hold(block), beforeStart, afterStart});
 }
 
 bool BlockMoves::HasChanges() const
@@ -121,7 +122,7 @@ TrackGroupRemoval::TrackGroupRemoval(SyncData* sync, TrackGroup* group)
 {
     for (int i = 0; i < sync->GetBlockCount(); ++i)
         if (Block* block = sync->GetBlock(i); block && block->GetGroup() == group)
-            blocks.emplace_back(i, edit_commands_detail::Hold(block));
+            blocks.Add(Slot{i, edit_commands_detail::Hold(block)});
     sync->RemoveTrackGroup(group);
 }
 
@@ -133,15 +134,15 @@ void TrackGroupRemoval::Redo()
 void TrackGroupRemoval::Undo()
 {
     sync->InsertTrackGroup(groupIndex, group.Get());
-    for (const auto& [index, block] : blocks)
-        sync->SetBlockSlot(index, block.Get());
+    for (const Slot& slot : blocks)
+        sync->SetBlockSlot(slot.index, slot.block.Get());
 }
 
 TrackGroupAddition::TrackGroupAddition(SyncData* sync, int groupIndex, int firstTrack)
     : sync(edit_commands_detail::Hold(sync)), group(edit_commands_detail::Hold(sync->GetTrackGroup(groupIndex))), groupIndex(groupIndex)
 {
     for (int i = firstTrack; i < sync->GetTrackCount(); ++i)
-        tracks.push_back(edit_commands_detail::Hold(sync->GetTrack(i)));
+        tracks.Add(edit_commands_detail::Hold(sync->GetTrack(i)));
 }
 
 void TrackGroupAddition::Redo()
@@ -154,7 +155,7 @@ void TrackGroupAddition::Redo()
 void TrackGroupAddition::Undo()
 {
     sync->RemoveTrackGroup(group.Get());
-    sync->RemoveLastTracks(static_cast<int>(tracks.size()));
+    sync->RemoveLastTracks(tracks.Count());
 }
 
 // ---- Tempo ----------------------------------------------------------------------------------

@@ -22,8 +22,6 @@
 #include "utils/studio/Pattern.h"
 #include "utils/studio/TrackGroup.h"
 
-#include <vector>
-
 namespace Nimbrel::Utils::Studio {
 
 class MusicalClock;
@@ -53,20 +51,20 @@ public:
     // Slot index held before and holds now (either may be null); appended: the slot did not
     // exist before.
     void Add(int index, Block* before, Block* after, bool appended);
-    bool HasChanges() const { return !slots.empty(); }
+    bool HasChanges() const { return !slots.IsEmpty(); }
 
     void Redo() override;
     void Undo() override;
 
 private:
     struct Slot {
-        int index;
+        int index = 0;
         Managed<Block> before;
         Managed<Block> after;
-        bool appended;
+        bool appended = false;
     };
     Managed<SyncData> sync;
-    std::vector<Slot> slots;
+    Array<Slot> slots;
 };
 
 class BlockMoves : public Command {
@@ -80,10 +78,10 @@ public:
 private:
     struct Move {
         Managed<Block> block;
-        int before;
-        int after;
+        int before = 0;
+        int after = 0;
     };
-    std::vector<Move> moves;
+    Array<Move> moves;
 };
 
 class TrackGroupRemoval : public Command {
@@ -96,9 +94,13 @@ public:
 
 private:
     Managed<SyncData> sync;
+    struct Slot {
+        int index = 0;
+        Managed<Block> block;
+    };
     Managed<TrackGroup> group;
     int groupIndex;
-    std::vector<std::pair<int, Managed<Block>>> blocks;
+    Array<Slot> blocks;
 };
 
 class TrackGroupAddition : public Command {
@@ -113,7 +115,7 @@ private:
     Managed<SyncData> sync;
     Managed<TrackGroup> group;
     int groupIndex;
-    std::vector<Managed<Track>> tracks;
+    Array<Managed<Track>> tracks;
 };
 
 class TempoChange : public Command {
