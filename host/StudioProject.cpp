@@ -38,13 +38,6 @@ String LoadStudioProject(Utils::Studio::Root& root, bool editor)
     Utils::Studio::SyncData* sync = root.GetSyncData();
     if (!HoldsAProject(folder)) {
         root.NewProject();
-        if (folder->CanCreateDirectories()) {
-            try {
-                folder->CreateDirectory("");
-            } catch (const Exception&) {
-                // A save says what is wrong with the folder, when the author makes one.
-            }
-        }
         return "The data folder holds no Studio project: starting with a new, empty one\n";
     }
     String message;

@@ -5,7 +5,7 @@
 // the project. In player mode the sync data alone.
 //
 // The demo starts whatever the folder holds: a folder without a project gives a new, empty
-// one (the folder is made when it is missing, so a save has somewhere to go); a damaged file
+// one (the host makes a missing folder, so that a save has somewhere to go); a damaged file
 // leaves what did load (the layout and the sync data load independently, and damaged sync
 // data leaves the empty project). Either way the returned text says so for the console; it is
 // empty when the project loaded whole.

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -181,6 +182,10 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
         root->SetTempo(140.0);
         root->SetTimeSource(outlet.get());
 
+        // The Studio's folder is made when it is missing, so that the first save has somewhere
+        // to go; the engine's native file system makes no folders.
+        std::error_code noFolder;
+        std::filesystem::create_directories("data/sync", noFolder);
         root->SetDataFolder(Utils::Studio::FolderResource(proxy, "data/sync/"));
         // A missing or damaged project does not keep the demo from starting.
         const String projectMessage = LoadStudioProject(*root.operator->(), !line.noStudio);

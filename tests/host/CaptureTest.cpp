@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,30 @@ TEST(CaptureTest, MissingOrDamagedContentEndsTheStartUpNamingTheFile)
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), '\n') << c.what;
     }
+}
+
+// A data folder without a Studio project does not keep the demo from starting: it plays with
+// a new, empty project, says so once, and makes the folder the first save needs.
+TEST(CaptureTest, WithoutAStudioProjectTheDemoStartsWithAnEmptyOne)
+{
+    Testing::HoldSDLVideo();
+    if (HasFatalFailure())
+        return;
+    Testing::TempFolder temp;
+    temp.MakeFolder("work/data");
+    for (const auto& entry : std::filesystem::directory_iterator(NIMBREL_DEMO_DATA))
+        if (entry.path().filename() != "sync")
+            std::filesystem::create_symlink(entry.path(), temp / ("work/data/" + entry.path().filename().string()));
+    const std::string command = "cd " + Quoted(temp / "work") + " && " + Quoted(NIMBREL_HOST_PROGRAM) + " --capture " +
+                                Quoted(temp / "frames") + " --fps 5 --from 0 --to 0.4 > " + Quoted(temp / "host.log") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << temp.Read("host.log");
+    const std::string log = temp.Read("host.log");
+    const std::string message = "The data folder holds no Studio project: starting with a new, empty one\n";
+    const size_t said = log.find(message);
+    EXPECT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find(message, said + 1), std::string::npos) << "once: " << log;
+    EXPECT_TRUE(temp.Exists("frames/frame-000001.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "work/data/sync"));
 }
 
 }  // namespace host_capture_test
