@@ -3,7 +3,7 @@
 Pairs are found by name: "<op>/Map/<key>/<n>" goes with "<op>/std::map/<key>/<n>",
 "<op>/HashMap/..." with "<op>/std::unordered_map/...", "<op>/XmlLoader/..." with
 "<op>/pugixml/...", "<op>/COLLADALoader/..." (an import) with "<op>/XmlLoader/..." (the
-parse of the same file), "<op>/GltfLoader/..." with "<op>/assimp/..." (assimp's import of the
+parse of the same file) and with "<op>/assimp/...", "<op>/GltfLoader/..." with "<op>/assimp/..." (assimp's import of the
 same file), "<op>/Nsgml/..." (a converted scene) with "<op>/COLLADALoader/..."
 (the import of its original), and "<Name>" with "Std<Name>" or, for a library the engine wraps,
 "Lib<Name>" (the library called directly).
@@ -14,15 +14,15 @@ import json
 import sys
 from collections import defaultdict
 
-COUNTERPARTS = {"Map": "std::map", "HashMap": "std::unordered_map", "XmlLoader": "pugixml",
-                "COLLADALoader": "XmlLoader", "Nsgml": "COLLADALoader", "GltfLoader": "assimp"}
+COUNTERPARTS = {"Map": ["std::map"], "HashMap": ["std::unordered_map"], "XmlLoader": ["pugixml"],
+                "COLLADALoader": ["XmlLoader", "assimp"], "Nsgml": ["COLLADALoader"], "GltfLoader": ["assimp"]}
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def counterparts(name):
     parts = name.split("/")
     if len(parts) >= 2 and parts[1] in COUNTERPARTS:
-        return ["/".join([parts[0], COUNTERPARTS[parts[1]]] + parts[2:])]
+        return ["/".join([parts[0], other] + parts[2:]) for other in COUNTERPARTS[parts[1]]]
     return ["Std" + name, "Lib" + name]
 
 
@@ -42,7 +42,8 @@ def main(path):
     for name, cpu in means.items():
         mean.setdefault(name, cpu)
 
-    rows = [(name, mean[name], mean[other]) for name in mean for other in counterparts(name) if other in mean]
+    rows = [(name + " vs " + other, mean[name], mean[other]) for name in mean for other in counterparts(name)
+            if other in mean]
     if not rows:
         print("no engine/standard pairs in the report")
         return

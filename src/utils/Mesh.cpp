@@ -7,36 +7,71 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace Nimbrel::Utils {
 
 namespace MeshDetail {
 
-// Identifies a vertex of a multi-index mesh by where its index group starts; two groups are
-// the same vertex when their indices agree one by one.
-struct GroupHash {
-    const int* indices;
-    int stride;
-    size_t operator()(int start) const
-    {
-        uint64_t hash = 1469598103934665603ull;
-        for (int i = 0; i < stride; ++i) {
-            hash ^= static_cast<uint32_t>(indices[start + i]);
-            hash *= 1099511628211ull;
+// Numbers the index groups of a mesh: out[v] is the output vertex of group v, vertices
+// numbered in order of first use, and firstGroups[n] is the first group of vertex n.
+//
+// Groups are chained by their first index (a position's corners, in exporters' files, which
+// stay close together in memory): `heads` gives the latest vertex whose group starts with
+// that index, `chain` the one before it with the same start, so a group is compared only with
+// the vertices that share its first index. Returns false, having numbered nothing usable, when
+// the comparisons pass a budget of 64 a group: a file whose groups mostly share a first index
+// would take quadratic time, and is numbered by NumberHashed instead.
+bool NumberChained(const int* groups, int groupCount, size_t stride, int* out, std::vector<int>& firstGroups)
+{
+    const size_t headCount = size_t(groupCount) * 2 + 16;
+    std::vector<int> heads(headCount, -1);
+    std::vector<int> chain;
+    chain.reserve(size_t(groupCount) / 2 + 16);
+    int64_t budget = int64_t(groupCount) * 64 + 1024;
+    for (int v = 0; v < groupCount; ++v) {
+        const int* group = groups + size_t(v) * stride;
+        int& head = heads[size_t(uint32_t(group[0])) % headCount];
+        int found = head;
+        while (found >= 0 && std::memcmp(groups + size_t(firstGroups[size_t(found)]) * stride, group, stride * sizeof(int)) != 0) {
+            found = chain[size_t(found)];
+            if (--budget < 0)
+                return false;
         }
-        return static_cast<size_t>(hash);
+        if (found < 0) {
+            found = int(firstGroups.size());
+            firstGroups.push_back(v);
+            chain.push_back(head);
+            head = found;
+        }
+        out[v] = found;
     }
-};
+    return true;
+}
 
-struct GroupEqual {
-    const int* indices;
-    int stride;
-    bool operator()(int a, int b) const
-    {
-        return std::memcmp(indices + a, indices + b, sizeof(int) * static_cast<size_t>(stride)) == 0;
+// The same numbering through an open-addressed table keyed by a hash of the whole group.
+void NumberHashed(const int* groups, int groupCount, size_t stride, int* out, std::vector<int>& firstGroups)
+{
+    size_t slots = 16;
+    while (slots < size_t(groupCount) * 2)
+        slots *= 2;
+    std::vector<int> table(slots, -1);
+    for (int v = 0; v < groupCount; ++v) {
+        const int* group = groups + size_t(v) * stride;
+        uint64_t hash = 1469598103934665603ull;
+        for (size_t i = 0; i < stride; ++i)
+            hash = (hash ^ uint32_t(group[i])) * 1099511628211ull;
+        size_t slot = size_t(hash ^ (hash >> 29)) & (slots - 1);
+        while (table[slot] >= 0 &&
+               std::memcmp(groups + size_t(firstGroups[size_t(table[slot])]) * stride, group, stride * sizeof(int)) != 0)
+            slot = (slot + 1) & (slots - 1);
+        if (table[slot] < 0) {
+            table[slot] = int(firstGroups.size());
+            firstGroups.push_back(v);
+        }
+        out[v] = table[slot];
     }
-};
+}
 
 }  // namespace MeshDetail
 
@@ -134,25 +169,26 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
     }
 
     const int* groups = indices.Data();
-    std::unordered_map<int, int, MeshDetail::GroupHash, MeshDetail::GroupEqual> numbers(
-        64, MeshDetail::GroupHash{groups, indexStride}, MeshDetail::GroupEqual{groups, indexStride});
-    result->indices.Reserve(groupCount);
-    numbers.reserve(size_t(groupCount));
-    int next = 0;
-    for (int v = 0; v < groupCount; ++v) {
-        int start = v * indexStride;
-        auto [found, isNew] = numbers.try_emplace(start, next);
-        if (isNew) {
-            for (int a = 0; a < attributes.Count(); ++a) {
-                const Attribute& source = *attributes[a];
-                Array<float>& values = result->attributes[a]->values;
-                int first = groups[start + source.indexOffset] * source.components;
-                for (int c = 0; c < source.components; ++c)
-                    values.Add(source.values[first + c]);
-            }
-            ++next;
+    const size_t stride = size_t(indexStride);
+    result->indices.SetSize(groupCount);
+    std::vector<int> firstGroups;
+    firstGroups.reserve(size_t(groupCount) / 2 + 16);
+    if (!MeshDetail::NumberChained(groups, groupCount, stride, result->indices.Data(), firstGroups)) {
+        firstGroups.clear();
+        MeshDetail::NumberHashed(groups, groupCount, stride, result->indices.Data(), firstGroups);
+    }
+    const int next = int(firstGroups.size());
+    // The values of each output vertex, from its first group.
+    for (int a = 0; a < attributes.Count(); ++a) {
+        const Attribute& source = *attributes[a];
+        const size_t components = size_t(source.components);
+        Array<float>& values = result->attributes[a]->values;
+        values.SetSize(next * source.components);
+        float* to = values.Data();
+        for (int first : firstGroups) {
+            const float* from = source.values.Data() + size_t(groups[size_t(first) * stride + size_t(source.indexOffset)]) * components;
+            to = std::copy(from, from + components, to);
         }
-        result->indices.Add(found->second);
     }
     result->vertexCount = next;
     for (const SubMesh& range : subMeshes) {

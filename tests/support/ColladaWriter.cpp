@@ -223,13 +223,12 @@ std::string CubeAndBallScene(const std::string& boxRotation, const std::array<fl
     return writer.Text();
 }
 
-std::string PlanetScene()
+std::string PlanetScene(int rings, int segments)
 {
     ColladaWriter writer;
     writer.AddColorEffect("grey-fx", "phong", "diffuse", {0.5f, 0.5f, 0.5f});
     writer.AddMaterial("grey-m", "grey-fx");
-    // 2 * 250 * 200 triangles.
-    writer.AddMesh(SphereMesh("planet", 10.0f, 201, 250));
+    writer.AddMesh(SphereMesh("planet", 10.0f, rings, segments));
     writer.AddMesh(CubeMesh("box", 1.0f));
     writer.AddDirectionalLight("sun", {1, 1, 1});
     writer.AddLinearAnimation("spin", "planet/turn.ANGLE", {0, 10}, {0, 360}, 1);

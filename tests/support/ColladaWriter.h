@@ -70,8 +70,8 @@ private:
 std::string CubeAndBallScene(const std::string& boxRotation, const std::array<float, 2>& keyTimes,
                              const std::array<float, 2>& keyXs);
 
-// The benchmarks' scene, about 10 MB: a grey sphere of 100,000 triangles turned by an
-// animation, a cube beside it and a directional light.
-std::string PlanetScene();
+// The benchmarks' scene: a grey sphere of 2 * segments * (rings - 1) triangles (100,000 and
+// about 10 MB by default) turned by an animation, a cube beside it and a directional light.
+std::string PlanetScene(int rings = 201, int segments = 250);
 
 }  // namespace Nimbrel::Testing

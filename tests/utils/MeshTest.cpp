@@ -109,6 +109,31 @@ TEST(Mesh, IdenticalIndexGroupsShareOneVertexNumberedByFirstUse)
     EXPECT_EQ(bareSingle->GetVertexCount(), 1);
 }
 
+// Groups that mostly share their first index (a thousand normals of one position) are numbered
+// as any others, by first use, without comparing each with all the others before it.
+TEST(Mesh, GroupsSharingTheirFirstIndexShareVerticesAlike)
+{
+    Managed<Mesh> mesh(new Mesh());
+    mesh->AddAttribute(MakeAttribute(0, 0, 1, {7}).Get());
+    std::vector<float> normals(1000);
+    for (int i = 0; i < 1000; ++i)
+        normals[size_t(i)] = float(i);
+    mesh->AddAttribute(MakeAttribute(4, 1, 1, normals).Get());
+    mesh->SetIndexStride(2);
+    std::vector<int> indices;
+    for (int v = 0; v < 3000; ++v)
+        indices.insert(indices.end(), {0, (v * 7) % 1000});
+    SetIndices(*mesh, indices);
+    mesh->AddSubMesh(SubMesh{0, 3000, 0, 0, Graphics::PrimitiveTriangles});
+
+    Managed<Mesh> single(mesh->ConvertToSingleIndexPrVertex());
+    ASSERT_EQ(single->GetVertexCount(), 1000);
+    for (int v = 0; v < 3000; ++v)
+        ASSERT_EQ(single->GetIndex(v), v % 1000) << v;
+    for (int n = 0; n < 1000; ++n)
+        ASSERT_EQ(single->GetAttribute(1)->values[n], float((n * 7) % 1000)) << n;
+}
+
 TEST(Mesh, AMeshWithOneIndexPerVertexConvertsToItself)
 {
     Managed<Mesh> mesh(new Mesh());

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -177,6 +178,21 @@ String PugiXmlWrapperElement::GetInnerText()
     if (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata)
         return String();
     return pugi_xml_wrapper_detail::Condensed(first.value());
+}
+
+const char* PugiXmlWrapperElement::GetRawText(int& length)
+{
+    pugi::xml_node first = pugi::xml_node(node).first_child();
+    if (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata) {
+        length = 0;
+        return "";
+    }
+    const char* text = first.value();
+    const size_t size = std::strlen(text);
+    if (size > size_t(INT32_MAX))
+        throw Exception("Xml::Element::GetRawText(): the text is longer than 2 GB");
+    length = static_cast<int>(size);
+    return text;
 }
 
 void PugiXmlWrapperElement::SetInnerText(const String&)

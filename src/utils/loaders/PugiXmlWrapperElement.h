@@ -45,6 +45,7 @@ public:
     bool HasAttribute(const String& name) override;
     void GetAttributes(AbstractMap<String, String>& out) override;
     String GetInnerText() override;
+    const char* GetRawText(int& length) override;
     void SetInnerText(const String& text) override;
     Xml::Element* GetFirstChild() override;
     Xml::Element* GetNextSibling() override;

@@ -43,6 +43,10 @@ public:
     virtual Element* GetFirstChild() = 0;
     // The next element at the same level, or null.
     virtual Element* GetNextSibling() = 0;
+    // The element's text as the document holds it, white space not condensed, and its length
+    // in `length`: what readers of long number lists take instead of a copy. Valid until the
+    // document or the text changes; empty (never null) when there is none.
+    virtual const char* GetRawText(int& length) = 0;
 };
 
 }  // namespace Nimbrel::Utils::Xml

@@ -37,6 +37,11 @@ public:
     // In name order.
     void GetAttributes(AbstractMap<String, String>& out) override;
     String GetInnerText() override { return innerText; }
+    const char* GetRawText(int& length) override
+    {
+        length = innerText.Length();
+        return innerText.CStr();
+    }
     void SetInnerText(const String& text) override { innerText = text; }
     Element* GetFirstChild() override { return links.firstChild; }
     Element* GetNextSibling() override { return links.nextSibling; }

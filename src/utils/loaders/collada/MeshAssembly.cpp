@@ -133,6 +133,13 @@ void MeshAssembly::CheckCorner(const int* corner, Part& part)
     }
 }
 
+void MeshAssembly::ReserveTriangles(int64_t count)
+{
+    std::vector<int>& indices = parts[current].indices;
+    if (count > 0 && count <= INT32_MAX / 3 / stride)
+        indices.reserve(indices.size() + size_t(count) * 3 * size_t(stride));
+}
+
 void MeshAssembly::AddTriangle(const int* a, const int* b, const int* c)
 {
     if (triangleCount >= INT32_MAX / 3 / stride - 1)

@@ -41,6 +41,8 @@ public:
     // Starts a primitive element with its inputs and material symbol ("" for none); returns the
     // index stride (largest offset + 1).
     int Begin(const Array<Input>& inputs, const String& symbol);
+    // Room for that many more triangles in the current element's part.
+    void ReserveTriangles(int64_t count);
     // One triangle: three corners of `stride` indices each.
     void AddTriangle(const int* a, const int* b, const int* c);
     // Corners of `stride` indices each: a polygon cut into a fan from its first corner, a

@@ -55,13 +55,83 @@ float OutOfFloatRange(const char* start, const char* end)
                                         : std::numeric_limits<float>::infinity();
 }
 
+// Decimal numbers of up to 19 significant digits and a power of ten within 22 (what exporters
+// write) are read as an exact integer scaled by an exact power of ten in double precision,
+// which rounds once, and then rounded to float. The second rounding can only go wrong when
+// the double lies exactly halfway between two floats; those, numbers outside the normal
+// floats and every other form are left to from_chars (false), so the result is always the
+// float nearest to the text.
+bool FastFloat(const char* at, const char* end, float& out)
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+'))
+        ++at;
+    uint64_t mantissa = 0;
+    int significant = 0;
+    int exponent = 0;
+    bool digits = false;
+    for (bool fraction = false;; ++at) {
+        if (at < end && *at == '.' && !fraction) {
+            fraction = true;
+            continue;
+        }
+        if (at == end || unsigned(*at - '0') > 9)
+            break;
+        digits = true;
+        const unsigned digit = unsigned(*at - '0');
+        if (mantissa == 0 && digit == 0) {
+            exponent -= fraction;
+            continue;
+        }
+        if (++significant > 19)
+            return false;
+        mantissa = mantissa * 10 + digit;
+        exponent -= fraction;
+    }
+    if (!digits)
+        return false;
+    if (at < end && (*at == 'e' || *at == 'E')) {
+        ++at;
+        const bool down = at < end && *at == '-';
+        if (at < end && (*at == '-' || *at == '+'))
+            ++at;
+        int written = 0, count = 0;
+        for (; at < end && unsigned(*at - '0') <= 9 && count < 4; ++at, ++count)
+            written = written * 10 + (*at - '0');
+        if (count == 0)
+            return false;
+        exponent += down ? -written : written;
+    }
+    if (at != end)
+        return false;
+    if (mantissa == 0) {
+        out = negative ? -0.0f : 0.0f;
+        return true;
+    }
+    if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22)
+        return false;
+    const double value = exponent < 0 ? double(mantissa) / powers[-exponent] : double(mantissa) * powers[exponent];
+    if (!(value >= double(std::numeric_limits<float>::min())) || value > double(std::numeric_limits<float>::max()))
+        return false;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & ((uint64_t(1) << 29) - 1)) == (uint64_t(1) << 28))
+        return false;
+    out = static_cast<float>(negative ? -value : value);
+    return true;
+}
+
 float ParseFloat(const char* token, size_t length)
 {
     const char* start = token;
     const char* end = token + length;
+    float value = 0.0f;
+    if (FastFloat(start, end, value))
+        return value;
     if (start < end && *start == '+')
         ++start;
-    float value = 0.0f;
     std::from_chars_result result = std::from_chars(start, end, value);
     if (result.ec == std::errc() && result.ptr == end)
         return value;
@@ -117,11 +187,30 @@ void ReadFloats(const char* text, int length, Array<float>& out)
     });
 }
 
+// Index lists are most of a mesh's text: plain numbers of up to nine digits are read in one
+// pass here, anything else (signs, leading zeros, long or malformed tokens) by ParseInt.
 void ReadInts(const char* text, int length, Array<int>& out)
 {
-    collada_number_detail::ForEachToken(text, length, [&out](const char* token, size_t n) {
-        out.Add(collada_number_detail::ParseInt(token, n));
-    });
+    using collada_number_detail::IsSpace;
+    const char* at = text;
+    const char* end = text + length;
+    while (true) {
+        while (at < end && IsSpace(*at))
+            ++at;
+        if (at == end)
+            return;
+        const char* start = at;
+        uint32_t value = 0;
+        while (at < end && at - start < 10 && unsigned(*at - '0') <= 9)
+            value = value * 10 + unsigned(*at++ - '0');
+        if (at > start && at - start <= 9 && (at == end || IsSpace(*at))) {
+            out.Add(int(value));
+            continue;
+        }
+        while (at < end && !IsSpace(*at))
+            ++at;
+        out.Add(collada_number_detail::ParseInt(start, static_cast<size_t>(at - start)));
+    }
 }
 
 void ReadNames(const char* text, int length, Array<String>& out)

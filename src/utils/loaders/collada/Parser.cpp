@@ -5,6 +5,7 @@
 #include "utils/loaders/collada/ParserGuard.h"
 #include "utils/loaders/collada/SceneBuilder.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,14 +103,50 @@ int Parser::IntAttribute(Xml::Element* element, const char* name, int fallback)
     return values[0];
 }
 
-void Parser::Floats(Xml::Element* element, Array<float>& out)
+namespace collada_parser_detail {
+
+// Room for `expected` more numbers, when a text of `length` characters can hold that many
+// (each takes a character and a separator but the last): a count that lies costs nothing.
+template <class T>
+void MakeRoom(Array<T>& out, int64_t expected, int length)
 {
-    Guard(element, [&] { ReadFloats(element->GetInnerText(), out); });
+    if (expected > 0 && expected <= int64_t(length) / 2 + 1 && out.Count() + expected <= INT32_MAX)
+        out.Reserve(out.Count() + int(expected));
 }
 
-void Parser::Ints(Xml::Element* element, Array<int>& out)
+}  // namespace collada_parser_detail
+
+int64_t Parser::CountHint(Xml::Element* array)
 {
-    Guard(element, [&] { ReadInts(element->GetInnerText(), out); });
+    if (!array->HasAttribute("count"))
+        return -1;
+    Array<int> values;
+    try {
+        ReadInts(array->GetAttribute("count"), values);
+    } catch (const Exception&) {
+        return -1;
+    }
+    return values.Count() == 1 ? values[0] : -1;
+}
+
+void Parser::Floats(Xml::Element* element, Array<float>& out, int64_t expected)
+{
+    Guard(element, [&] {
+        int length = 0;
+        const char* text = element->GetRawText(length);
+        collada_parser_detail::MakeRoom(out, expected, length);
+        ReadFloats(text, length, out);
+    });
+}
+
+void Parser::Ints(Xml::Element* element, Array<int>& out, int64_t expected)
+{
+    Guard(element, [&] {
+        int length = 0;
+        const char* text = element->GetRawText(length);
+        collada_parser_detail::MakeRoom(out, expected, length);
+        ReadInts(text, length, out);
+    });
 }
 
 void Parser::Enter(Xml::Element* element)

@@ -86,8 +86,12 @@ private:
     bool HasRoom(const Map& parameters, const String& name, Xml::Element* element);
     // The attribute as an integer, `fallback` when it is missing; not a number is an error.
     int IntAttribute(Xml::Element* element, const char* name, int fallback);
-    void Floats(Xml::Element* element, Array<float>& out);
-    void Ints(Xml::Element* element, Array<int>& out);
+    // The numbers of the element's text. `expected` is how many the file says there are (its
+    // count attributes), room made for them at once when the text can hold them; -1 unknown.
+    void Floats(Xml::Element* element, Array<float>& out, int64_t expected = -1);
+    // An array's count attribute as such a hint: -1 when it is missing or not a number.
+    static int64_t CountHint(Xml::Element* array);
+    void Ints(Xml::Element* element, Array<int>& out, int64_t expected = -1);
     void Enter(Xml::Element* element);
     void Leave() { --depth; }
 

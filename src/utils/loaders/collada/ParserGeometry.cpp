@@ -56,10 +56,10 @@ void Parser::ParseSource(Xml::Element* element)
     for (Xml::Element* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
         String name = child->GetName();
         if (name == "float_array") {
-            Floats(child, source->floats);
+            Floats(child, source->floats, CountHint(child));
             values = source->floats.Count();
         } else if (name == "int_array") {
-            Ints(child, source->ints);
+            Ints(child, source->ints, CountHint(child));
             values = source->ints.Count();
         } else if (name == "Name_array" || name == "IDREF_array") {
             Guard(child, [&] { ReadNames(child->GetInnerText(), source->names); });
@@ -151,7 +151,8 @@ void Parser::ParsePrimitives(Xml::Element* element, MeshAssembly& assembly)
         } else if (name == "p") {
             begin();
             if (oneList) {
-                Ints(child, p);
+                // Triangles say how many indices their list holds; a polylist's depend on vcount.
+                Ints(child, p, kind == "triangles" && count >= 0 ? int64_t(count) * 3 * stride : -1);
                 continue;
             }
             Array<int> corners;
@@ -179,6 +180,7 @@ void Parser::ParsePrimitives(Xml::Element* element, MeshAssembly& assembly)
             if (p.Count() != expected)
                 throw Exception(String::Format("p holds %d indices where count, inputs and offsets call for %lld",
                                                p.Count(), static_cast<long long>(expected)));
+            assembly.ReserveTriangles(count);
             for (int i = 0; i < p.Count(); i += 3 * stride)
                 assembly.AddTriangle(&p.Data()[i], &p.Data()[i + stride], &p.Data()[i + 2 * stride]);
         } else if (kind == "polylist") {

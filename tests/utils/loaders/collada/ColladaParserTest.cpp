@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -346,6 +349,54 @@ TEST(ColladaParser, NumberListsReadEveryFormExportersWrite)
             EXPECT_STREQ(error.GetMessage().CStr(), b.message);
         }
     }
+}
+
+// Every float written the ways exporters write them (shortest, nine and seventeen significant
+// digits, scientific) reads back as the float nearest to the text, the one from_chars gives:
+// floats spread over the whole range, and values whose nine-digit text lies close to halfway
+// between two floats.
+TEST(ColladaParser, FloatsReadAsTheNearestFloatToTheirText)
+{
+    std::string text;
+    std::vector<float> expected;
+    auto add = [&](const char* written) {
+        float nearest = 0;
+        std::from_chars(written, written + std::strlen(written), nearest);
+        text += std::string(written) + " ";
+        expected.push_back(nearest);
+    };
+    char buffer[64];
+    for (uint32_t bits = 0x00800000u; bits < 0x7F800000u; bits += 0x00012345u) {
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        for (float v : {value, -value}) {
+            *std::to_chars(buffer, buffer + 63, v).ptr = 0;
+            add(buffer);
+            for (const char* format : {"%.9g", "%.17g", "%.6e", "%.8f"}) {
+                std::snprintf(buffer, sizeof buffer, format, double(v));
+                add(buffer);
+            }
+        }
+    }
+    for (int i = 0; i < 4000; ++i) {
+        // Halfway between 1 + k / 2^23 and the next float, 1 + (2k + 1) / 2^24, written with
+        // fifteen and sixteen digits (so the text rounds to the halfway double or next to it)
+        // and nudged a hair either way.
+        const double halfway = 1.0 + (2.0 * i + 1) / 16777216.0;
+        for (double nudge : {0.0, 1e-13, -1e-13})
+            for (const char* format : {"%.15g", "%.16g"}) {
+                std::snprintf(buffer, sizeof buffer, format, halfway + nudge);
+                add(buffer);
+            }
+    }
+    Array<float> floats;
+    Loaders::COLLADA::ReadFloats(String(text.c_str()), floats);
+    ASSERT_EQ(size_t(floats.Count()), expected.size());
+    int differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (std::memcmp(&floats[int(i)], &expected[i], sizeof(float)) != 0 && differing++ < 5)
+            ADD_FAILURE() << "number " << i << " read as " << floats[int(i)] << " not " << expected[i];
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(ColladaParser, ChannelTargetsSelectTheirFirstComponent)
