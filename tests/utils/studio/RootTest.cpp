@@ -95,6 +95,24 @@ TEST_F(RootTest, MenuHasTheStudioEntriesInOrder)
     }
 }
 
+// A change of tempo is a step of the history: undone and redone, the musical time follows.
+TEST_F(RootTest, AChangeOfTempoIsUndoneAndRedone)
+{
+    root->Pause();
+    root->SetTime(1.5);
+    root->ChangeTempo(120.0);
+    EXPECT_DOUBLE_EQ(root->GetTimeQticks(), 48.0);
+    EXPECT_TRUE(root->HasUnsavedWork());
+    ASSERT_TRUE(root->Undo());
+    EXPECT_DOUBLE_EQ(root->GetTempo(), 140.0);
+    EXPECT_DOUBLE_EQ(root->GetTimeQticks(), 56.0);
+    EXPECT_FALSE(root->HasUnsavedWork());
+    ASSERT_TRUE(root->Redo());
+    EXPECT_DOUBLE_EQ(root->GetTempo(), 120.0);
+    EXPECT_THROW(root->ChangeTempo(0.0), Exception);
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), 1) << "a refused tempo is no step";
+}
+
 TEST_F(RootTest, ExitEndsTheMainLoop)
 {
     Click({5, 5}, Input::MouseButtonRight);
