@@ -59,6 +59,12 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.noStudio = true;
         } else if (std::strcmp(flag, "--startup-time") == 0) {
             line.startupTime = true;
+        } else if (std::strcmp(flag, "--soak") == 0) {
+            line.soak = ParseSeconds(flag, TakeValue(argc, argv, i));
+            if (line.soak < 20.0)
+                throw Exception("--soak takes at least 20 seconds: the first 10 are the warm-up");
+        } else if (std::strcmp(flag, "--data") == 0) {
+            line.data = TakeValue(argc, argv, i);
         } else if (std::strcmp(flag, "--capture") == 0) {
             line.capture = true;
             line.captureFolder = TakeValue(argc, argv, i);
@@ -81,6 +87,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         throw Exception("--capture needs --fps");
     if (toGiven && line.to <= line.from)
         throw Exception("--to must come after --from");
+    if (line.capture && line.soak > 0.0)
+        throw Exception("--soak plays in real time and does not go with --capture");
     if (line.capture)
         line.noStudio = true;
     return line;
@@ -88,11 +96,14 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 
 const char* CommandLine::Usage()
 {
-    return "Usage: host [--windowed] [--no-studio] [--startup-time]\n"
-           "       host --capture DIR --fps N [--from S] [--to S]\n"
+    return "Usage: host [--data PATH] [--windowed] [--no-studio] [--startup-time]\n"
+           "       host [--data PATH] --capture DIR --fps N [--from S] [--to S]\n"
+           "       host [--data FOLDER] [--windowed] --soak S\n"
            "       host --help\n"
            "\n"
            "Plays the presentation in data/ with the Studio over it; Escape ends it.\n"
+           "  --data PATH      the content: a folder (default data) or a zip archive holding\n"
+           "                   what the folder would; files in an archive are not watched\n"
            "  --windowed       a 1024 x 768 window instead of full screen\n"
            "  --no-studio      no Studio windows and no editor input; the sync data still plays\n"
            "  --capture DIR    writes frame-000000.png ... and audio.wav of the span into DIR at a\n"
@@ -102,6 +113,10 @@ const char* CommandLine::Usage()
            "  --to S           second the capture ends at (default the end of the music)\n"
            "  --startup-time   prints the seconds from start until the first frame with all\n"
            "                   content was shown\n"
+           "  --soak S         plays S seconds, dating every watched file anew every 2 s so that\n"
+           "                   it reloads, prints resident memory, open descriptors and\n"
+           "                   allocations per frame after 10 s and at the end, and exits 1\n"
+           "                   unless they stayed flat; it touches the files: run it on a copy\n"
            "  --help           this text\n";
 }
 

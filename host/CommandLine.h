@@ -11,6 +11,11 @@
 //                             then exits; implies player mode
 //   --startup-time            prints the seconds from the start of the process until the
 //                             first frame with all content was presented
+//   --data PATH               where the content is: a folder (default "data") or a zip archive
+//                             holding what the folder would, at its top
+//   --soak S                  plays S seconds (20 or more), reloading every watched file every
+//                             2 s, and says whether memory, descriptors and allocations per
+//                             frame stayed flat
 //
 // Parse throws an Exception whose message says what is wrong; the host prints it with the
 // usage and exits 2.
@@ -26,6 +31,9 @@ struct CommandLine {
     bool startupTime = false;
     bool capture = false;
     Nimbrel::String captureFolder;
+    Nimbrel::String data{"data"};
+    // Seconds of the soak run; 0 for none.
+    double soak = 0.0;
     int fps = 0;
     double from = 0.0;
     // Negative: the end of the music.

@@ -1,11 +1,13 @@
 #include "Presentation.h"
 
+#include "core/Exception.h"
 #include "graphics/Device.h"
 #include "graphics/Parameter.h"
+#include "graphics/Program.h"
+#include "graphics/Texture.h"
 #include "math/Matrix4.h"
-#include "platform/Clock.h"
 #include "utils/Application.h"
-#include "utils/ResourceProxy.h"
+#include "utils/Scene.h"
 #include "utils/ScopedPush.h"
 #include "utils/State.h"
 
@@ -16,33 +18,39 @@ namespace host {
 using namespace Nimbrel;
 
 const SceneEntry Presentation::sceneTable[SceneCount] = {
-    {"data/scene00.dae", 1.5f, 3.0f},  {"data/scene01.dae", 1.5f, 5.0f},  {"data/scene02.dae", 2.5f, 5.0f},
-    {"data/scene03.dae", 3.5f, 8.0f},  {"data/scene04.dae", 1.5f, 3.0f},  {"data/scene05.dae", 1.5f, 5.0f},
-    {"data/scene06.dae", 1.2f, 3.0f},  {"data/scene07.dae", 2.5f, 5.0f},  {"data/scene08.dae", 1.5f, 5.0f},
-    {"data/scene09.dae", 2.5f, 8.0f},  {"data/scene10.dae", 1.5f, 5.0f},  {"data/scene11.dae", 6.0f, 10.0f},
-    {"data/scene12.dae", 4.0f, 10.0f}, {"data/scene13.dae", 4.0f, 10.0f}, {"data/scene14.dae", 4.0f, 10.0f},
+    {"scene00.dae", 1.5f, 3.0f},  {"scene01.dae", 1.5f, 5.0f},  {"scene02.dae", 2.5f, 5.0f},
+    {"scene03.dae", 3.5f, 8.0f},  {"scene04.dae", 1.5f, 3.0f},  {"scene05.dae", 1.5f, 5.0f},
+    {"scene06.dae", 1.2f, 3.0f},  {"scene07.dae", 2.5f, 5.0f},  {"scene08.dae", 1.5f, 5.0f},
+    {"scene09.dae", 2.5f, 8.0f},  {"scene10.dae", 1.5f, 5.0f},  {"scene11.dae", 6.0f, 10.0f},
+    {"scene12.dae", 4.0f, 10.0f}, {"scene13.dae", 4.0f, 10.0f}, {"scene14.dae", 4.0f, 10.0f},
 };
 
-Presentation::Presentation(Utils::Application& application)
-    : application(application),
-      music(application.GetResourceProxy(), "data/music.ogg"),
-      floorGlow("floor.glow"),
-      beat("audio.beat")
+template <class T>
+int Presentation::Load(Utils::ResourceType type, const char* file)
 {
-    Utils::ResourceProxy* proxy = application.GetResourceProxy();
-    for (int i = 0; i < SceneCount; ++i)
-        scenes[i] = SceneHandle(proxy, sceneTable[i].file);
-    floor = SceneHandle(proxy, "data/floor.dae");
-    sceneProgram = ProgramHandle(proxy, "data/scene.cg");
-    glowProgram = ProgramHandle(proxy, "data/glow.cg");
-    floorProgram = ProgramHandle(proxy, "data/floor.cg");
-    texture = decltype(texture)(proxy, "data/texture.png");
+    const int entry = watch.Watch(type, file);
+    if (!watch.Get<T>(entry))
+        throw Exception(String::Format("Resource '%s' is not of the requested type", file));
+    return entry;
+}
 
-    watch.Set(new Utils::ResourceWatch(proxy, &GetSeconds));
-    sceneProgramEntry = watch->Watch(Utils::ResourceType::Program, "data/scene.cg");
-    watch->Watch(Utils::ResourceType::Program, "data/glow.cg");
-    floorProgramEntry = watch->Watch(Utils::ResourceType::Program, "data/floor.cg");
-    watch->Watch(Utils::ResourceType::Texture2D, "data/texture.png");
+Presentation::Presentation(Utils::Application& application, Utils::ResourceWatch& watch)
+    : application(application), watch(watch), floorGlow("floor.glow"), beat("audio.beat")
+{
+    using Utils::ResourceType;
+    musicEntry = Load<Utils::Audio::Stream>(ResourceType::AudioStream, "music.ogg");
+    for (int i = 0; i < SceneCount; ++i)
+        sceneEntries[i] = Load<Utils::Scene>(ResourceType::Scene, sceneTable[i].file);
+    floorEntry = Load<Utils::Scene>(ResourceType::Scene, "floor.dae");
+    sceneProgramEntry = Load<Graphics::Program>(ResourceType::Program, "scene.cg");
+    Load<Graphics::Program>(ResourceType::Program, "glow.cg");
+    floorProgramEntry = Load<Graphics::Program>(ResourceType::Program, "floor.cg");
+    Load<Graphics::Texture2D>(ResourceType::Texture2D, "texture.png");
+}
+
+Utils::Audio::Stream* Presentation::GetMusic() const
+{
+    return watch.Get<Utils::Audio::Stream>(musicEntry);
 }
 
 int Presentation::SceneAt(float t)
@@ -53,9 +61,8 @@ int Presentation::SceneAt(float t)
 
 void Presentation::Draw(float t)
 {
-    watch->Update();
-    Graphics::Program* scenePixels = watch->Get<Graphics::Program>(sceneProgramEntry);
-    Graphics::Program* floorPixels = watch->Get<Graphics::Program>(floorProgramEntry);
+    Graphics::Program* scenePixels = watch.Get<Graphics::Program>(sceneProgramEntry);
+    Graphics::Program* floorPixels = watch.Get<Graphics::Program>(floorProgramEntry);
     Graphics::Device* device = application.GetGraphicsDevice();
     Utils::State* state = application.GetState();
     floorEffect->SetTime(t);
@@ -84,7 +91,7 @@ void Presentation::Draw(float t)
         wipe->ResetCount();
         state->effects.Push(wipe.Get());
         state->programs.Push(scenePixels);
-        scenes[index]->Traverse(*state);
+        watch.Get<Utils::Scene>(sceneEntries[index])->Traverse(*state);
         state->programs.Pop();
         state->effects.Pop();
     }
@@ -92,7 +99,7 @@ void Presentation::Draw(float t)
     floorPixels->GetParameter(glowName)->SetFloat(1, &glow);
     state->effects.Push(floorEffect.Get());
     state->programs.Push(floorPixels);
-    floor->Traverse(*state);
+    watch.Get<Utils::Scene>(floorEntry)->Traverse(*state);
     state->programs.Pop();
     state->effects.Pop();
 

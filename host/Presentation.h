@@ -1,13 +1,14 @@
 #pragma once
 // Presentation: the demo's content and how a frame of it is drawn at a time t.
 //
-// The constructor loads, through the Application's resource proxy and in this order, the
-// music, the fifteen scenes of the scene table, the floor scene, the three programs (the
-// scenes', one loaded but not used, the floor's) and the texture (loaded but not used); a
-// missing or damaged file ends it with the proxy's report naming the file. The programs and
-// the texture are watched: Draw first lets the watcher poll (about four times a second), so
-// a Cg program edited while the demo plays is drawn with from the next poll on, and one that
-// no longer compiles keeps the last good program and is reported once.
+// The constructor loads, through a watch of the Application's resource proxy and in this
+// order, the music, the fifteen scenes of the scene table, the floor scene, the three programs
+// (the scenes', one loaded but not used, the floor's) and the texture (loaded but not used); a
+// missing or damaged file ends it with the proxy's report naming the file. Paths are relative
+// to the content's root (the file system of the proxy). Every file is an entry of the watch,
+// and Draw takes each object from it as it is now: when the host polls the watch, a scene or a
+// Cg program edited while the demo plays is drawn anew from the next frame on, and one that no
+// longer loads keeps the last good one and is reported once.
 //
 // Draw(t): the camera circles the origin, the floor is drawn with its animated program, and
 // from t = 16 s on scene (t / 8 - 2) grows in and shrinks away with the wipe, each for eight
@@ -21,12 +22,9 @@
 #include "TestEffect.h"
 
 #include "core/Managed.h"
-#include "graphics/Program.h"
-#include "graphics/Texture.h"
 #include "utils/ProbeValue.h"
-#include "utils/Resource.h"
+#include "utils/ResourceType.h"
 #include "utils/ResourceWatch.h"
-#include "utils/Scene.h"
 #include "utils/audio/Stream.h"
 
 namespace Nimbrel::Utils {
@@ -47,31 +45,29 @@ public:
     static constexpr int SceneCount = 15;
     static const SceneEntry sceneTable[SceneCount];
 
-    // The Application must be started and outlive the presentation.
-    explicit Presentation(Nimbrel::Utils::Application& application);
+    // The Application must be started, and it and the watch (of its resource proxy) must
+    // outlive the presentation.
+    Presentation(Nimbrel::Utils::Application& application, Nimbrel::Utils::ResourceWatch& watch);
     Presentation(const Presentation&) = delete;
     Presentation& operator=(const Presentation&) = delete;
 
-    Nimbrel::Utils::Audio::Stream* GetMusic() const { return music.Get(); }
+    // The music as the watch has it now.
+    Nimbrel::Utils::Audio::Stream* GetMusic() const;
     // Index into the scene table of the scene shown at t, or -1 when none is.
     static int SceneAt(float t);
 
     void Draw(float t);
 
 private:
-    using SceneHandle = Nimbrel::Utils::Resource<Nimbrel::Utils::Scene, Nimbrel::Utils::ResourceType::Scene>;
-    using ProgramHandle = Nimbrel::Utils::Resource<Nimbrel::Graphics::Program, Nimbrel::Utils::ResourceType::Program>;
+    // Watches the file (loading it) and checks that it is a T.
+    template <class T>
+    int Load(Nimbrel::Utils::ResourceType type, const char* file);
 
     Nimbrel::Utils::Application& application;
-    Nimbrel::Utils::Resource<Nimbrel::Utils::Audio::Stream, Nimbrel::Utils::ResourceType::AudioStream> music;
-    SceneHandle scenes[SceneCount];
-    SceneHandle floor;
-    ProgramHandle sceneProgram;
-    ProgramHandle glowProgram;
-    ProgramHandle floorProgram;
-    Nimbrel::Utils::Resource<Nimbrel::Graphics::Texture2D, Nimbrel::Utils::ResourceType::Texture2D> texture;
-
-    Nimbrel::Managed<Nimbrel::Utils::ResourceWatch> watch;
+    Nimbrel::Utils::ResourceWatch& watch;
+    int musicEntry = -1;
+    int sceneEntries[SceneCount] = {};
+    int floorEntry = -1;
     int sceneProgramEntry = -1;
     int floorProgramEntry = -1;
 

@@ -1,8 +1,11 @@
 // The demo host: configures and starts the Application, builds the Studio over it, loads the
-// content of "data/", plays the music and draws one frame of the presentation per pass, timed
-// by the Studio's clock, which follows the music as it is heard; frames are shown on the
-// display's refresh, and the music analyser's probes (audio.*) are updated every pass. Any failure ends the presentation with its
-// message and exit status 1; a wrong command line prints the usage and exits with 2.
+// content (the folder "data/", or the folder or zip archive --data names), plays the music and
+// draws one frame of the presentation per pass, timed by the Studio's clock, which follows the
+// music as it is heard; frames are shown on the display's refresh, and the music analyser's
+// probes (audio.*) are updated every pass. The content's files are watched while the demo
+// plays (not inside an archive): an edited program, texture, scene, font or music file is used
+// from the next poll on. Any failure ends the presentation with its message and exit status 1;
+// a wrong command line prints the usage and exits with 2.
 //
 // In capture mode the Studio's clock reads a time the host steps by one frame per pass, so
 // frames come at a fixed step as fast as they can be drawn; nothing is heard, and the music of
@@ -11,6 +14,8 @@
 #include "FrameCapture.h"
 #include "GLFrameReader.h"
 #include "Presentation.h"
+#include "Soak.h"
+#include "Soundtrack.h"
 #include "StudioProject.h"
 
 #include "core/Exception.h"
@@ -18,15 +23,16 @@
 #include "graphics/Device.h"
 #include "graphics/gl/GL2CGDeviceFactory.h"
 #include "io/FileSystem.h"
+#include "io/NativeFileSystem.h"
 #include "io/StdStreams.h"
 #include "platform/Clock.h"
 #include "utils/Application.h"
 #include "utils/ProbeValue.h"
 #include "utils/Resource.h"
 #include "utils/ResourceProxy.h"
-#include "utils/audio/Analyser.h"
-#include "utils/audio/Outlet.h"
+#include "utils/ResourceWatch.h"
 #include "utils/gui/Widget.h"
+#include "utils/loaders/ZipFileSystem.h"
 #include "utils/studio/Root.h"
 #include "utils/studio/SyncData.h"
 #include "utils/typography/FontFace.h"
@@ -136,6 +142,28 @@ private:
     int written = 0;
 };
 
+// The Application's file system: the folder, or the zip archive, that --data names; true for
+// an archive.
+bool OpenContent(Utils::Application& application, const String& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path.CStr(), error)) {
+        application.SetFileSystemRoot(path);
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(path.CStr(), error))
+        throw Exception(String::Format("No content at '%s': --data takes a folder or a zip archive", path.CStr()));
+    try {
+        Managed<IO::FileSystem> files(IO::NativeFileSystem::Create(""));
+        Managed<IO::Stream> archive(files->OpenFile(path, IO::FileModeRead));
+        Managed<IO::FileSystem> zip(new Utils::Loaders::ZipFileSystem(archive.Get()));
+        application.SetFileSystem(zip.Get());
+    } catch (const Exception& e) {
+        throw Exception(String::Format("%s: %s", path.CStr(), e.GetMessage().CStr()));
+    }
+    return true;
+}
+
 void Configure(Utils::Application& application, Graphics::Device::Factory* backend, const CommandLine& line)
 {
     application.SetGraphicsBackend(backend);
@@ -158,6 +186,7 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
     int status = 0;
     try {
         Configure(*application, &backend, line);
+        const bool archive = OpenContent(*application, line.data);
         StartApplication(*application, out);
 
         captureSeconds = line.from;
@@ -169,24 +198,27 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
         else
             application->SetInputListener(root.operator->());
 
+        // Frames drawn for a capture are of the content as it was at the start.
+        const bool watching = !archive && !line.capture;
         Utils::ResourceProxy* proxy = application->GetResourceProxy();
-        Utils::Resource<Utils::Typography::FontFace, Utils::ResourceType::FontFace> font(proxy,
-                                                                                       "data/DejaVuSans.ttf:12");
-        root->SetFont(font);
-        Presentation presentation(*application);
+        Managed<Utils::ResourceWatch> watch(new Utils::ResourceWatch(proxy, &GetSeconds));
+        const int fontEntry = watch->Watch(Utils::ResourceType::FontFace, "DejaVuSans.ttf:12");
+        root->SetFont(Utils::GUI::FontResource(watch->Get<Utils::Typography::FontFace>(fontEntry)));
+        Presentation presentation(*application, *watch);
 
         // Capture reads the music itself and plays nothing: the outlet's feeder would own it.
-        std::unique_ptr<Utils::Audio::Outlet> outlet;
-        if (!line.capture)
-            outlet = std::make_unique<Utils::Audio::Outlet>(presentation.GetMusic(), application->GetSoundDevice(), 4096);
+        std::optional<Soundtrack> soundtrack;
         root->SetTempo(140.0);
-        root->SetTimeSource(outlet.get());
+        if (!line.capture)
+            soundtrack.emplace(*application, *root.operator->(), presentation.GetMusic());
 
         // The Studio's folder is made when it is missing, so that the first save has somewhere
-        // to go; the engine's native file system makes no folders.
-        std::error_code noFolder;
-        std::filesystem::create_directories("data/sync", noFolder);
-        root->SetDataFolder(Utils::Studio::FolderResource(proxy, "data/sync/"));
+        // to go; the engine's native file system makes no folders, and an archive takes none.
+        if (!archive) {
+            std::error_code noFolder;
+            std::filesystem::create_directories(std::filesystem::path(line.data.CStr()) / "sync", noFolder);
+        }
+        root->SetDataFolder(Utils::Studio::FolderResource(proxy, "sync/"));
         // A missing or damaged project does not keep the demo from starting.
         const String projectMessage = LoadStudioProject(*root.operator->(), !line.noStudio);
         if (projectMessage.Length() > 0)
@@ -196,19 +228,19 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
         std::optional<CaptureRun> capture;
         if (line.capture)
             capture.emplace(line, presentation.GetMusic(), application->GetGraphicsDevice());
-        // The music's probes for sync tracks and programs, from what the outlet plays.
-        Managed<Utils::Audio::Analyser> analyser;
-        if (outlet) {
-            analyser.Set(new Utils::Audio::Analyser(outlet.get(), application->GetProbeProxy()));
-            analyser->SetTempo(root->GetTempo());
+        std::optional<Soak> soak;
+        if (line.soak > 0.0) {
+            if (archive)
+                throw Exception("--soak needs a content folder: files in an archive are not watched");
+            soak.emplace(line.soak, line.data, *watch, out);
         }
 
         Utils::ProbeValue<int> sceneNumber("scene_no");
         sceneNumber = -2;
         // The start time is sought before the music starts, so the first thing heard is it.
         root->SetTime(line.from);
-        if (outlet)
-            outlet->Play();
+        if (soundtrack)
+            soundtrack->Play();
         // The first frame reads the values of its own time too.
         root->GetSyncData()->Evaluate(root->GetTimeQticks());
 
@@ -219,22 +251,29 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
             if (++passes == 2 && line.startupTime)
                 out.WriteText(String::Format("first frame presented after %.3f s\n", GetSeconds() - processStart));
             framesPerSecond = static_cast<float>(application->GetFPS());
+            if (watching && watch->Update() > 0) {
+                root->SetFont(Utils::GUI::FontResource(watch->Get<Utils::Typography::FontFace>(fontEntry)));
+                soundtrack->Follow(presentation.GetMusic());
+            }
             presentation.Draw(static_cast<float>(root->GetTime()));
             if (capture)
                 capture->StepClock();
             root->Frame();
             // After the Studio's Frame, which resets every probe: read by the next frame.
-            if (analyser)
-                analyser->Update(std::clamp(application->GetFrameTime(), 0.0, 10.0));
+            if (soundtrack)
+                soundtrack->Update(application->GetFrameTime());
             if (capture && capture->WriteFrame(out))
+                break;
+            if (soak && !soak->EndFrame())
                 break;
         }
         if (capture)
             capture->ThrowUnlessComplete();
-        // The outlet goes first (after the analyser that reads it), waiting for its feeder;
-        // then the content, then the Studio.
-        analyser.Set(nullptr);
-        outlet.reset();
+        // The music goes first, waiting for the outlet's feeder; then the content, then the
+        // Studio.
+        soundtrack.reset();
+        if (soak)
+            status = soak->Finish();
     } catch (const Exception& e) {
         // Once, on a line of its own: the Application's report would repeat it on the same line.
         out.WriteText(e.GetMessage() + "\n");

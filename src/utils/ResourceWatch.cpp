@@ -124,6 +124,7 @@ int ResourceWatch::Update()
     if (now - lastPoll < interval)
         return 0;
     lastPoll = now;
+    ++polls;
     int reloaded = 0;
     for (Entry& entry : entries) {
         if (!Changed(entry))
@@ -141,6 +142,7 @@ int ResourceWatch::Update()
     // is freed now, unless someone else still holds it.
     if (reloaded > 0)
         proxy->Collect();
+    reloads += reloaded;
     return reloaded;
 }
 

@@ -47,6 +47,7 @@ public:
     // Requests the object (what the proxy throws passes on), notes the modification times of
     // its files and of the extra ones, and returns the entry's number.
     int Watch(ResourceType type, const String& descriptor, std::initializer_list<const char*> extraFiles = {});
+    int GetEntryCount() const { return entries.Count(); }
     // The files the entry watches now.
     Array<String> GetFiles(int entry) const;
     // The entry's current object (no reference added): the last one that loaded.
@@ -60,6 +61,9 @@ public:
     // Polls when the interval has passed since the last poll and returns how many entries
     // were reloaded.
     int Update();
+    // Polls made, and entries reloaded, since construction.
+    int GetPollCount() const { return polls; }
+    int GetReloadCount() const { return reloads; }
 
 private:
     struct WatchedFile {
@@ -89,6 +93,8 @@ private:
     double interval;
     Report report;
     double lastPoll;
+    int polls = 0;
+    int reloads = 0;
     Array<Entry> entries;
 };
 

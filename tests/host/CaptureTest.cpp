@@ -1,14 +1,14 @@
-// The host's capture of the first thirty seconds at ten frames a second, run as the program
-// itself: every frame is written with the progress on one console line, frames before 16 s
+// The host's capture, run as the program itself. The first thirty seconds at ten frames a
+// second: every frame is written with the progress on one console line, frames before 16 s
 // show only the floor, scene 0 grows in from 16 s on, and audio.wav holds the music's decoded
-// samples of the span. One test, as ctest runs every test in a process of its own and the
-// capture is the costly part.
+// samples of the span. The content packaged as a zip archive, and content that cannot be read.
 //
 // The floor's colours (its material, its line glow and the background) all have at least as
 // much blue as red; scene 0, a ring of sandstone pillars with copper blocks, is warm; scene 1
 // is blue and white. A pixel with clearly more red than blue is one of scene 0's.
 #include "support/SDLVideo.h"
 #include "support/TempFolder.h"
+#include "support/ZipFile.h"
 
 #include "core/Managed.h"
 #include "io/NativeFileSystem.h"
@@ -125,8 +125,32 @@ TEST(CaptureTest, TheFirstThirtySecondsAtTenFramesASecond)
     EXPECT_EQ(differing, 0u) << "of " << written.size() << " samples";
 }
 
-// Content that cannot be read ends the start-up with exit status 1 and the proxy's report,
-// naming the file, once and on a line of its own.
+// The demo packaged as one zip archive plays as it does from its folder: the same frame and the
+// same music, in a working folder with no content of its own.
+TEST(CaptureTest, TheDemoPlaysFromAZipArchiveAsFromItsFolder)
+{
+    Testing::HoldSDLVideo();
+    if (HasFatalFailure())
+        return;
+    Testing::TempFolder temp;
+    Testing::WriteZipOfFolder(temp / "demo.zip", NIMBREL_DEMO_DATA);
+    for (const std::string& data : {std::string("demo.zip"), std::string(NIMBREL_DEMO_DATA)}) {
+        const std::string output = data == "demo.zip" ? "zip" : "folder";
+        const std::string command = "cd " + Quoted(temp.Path()) + " && " + Quoted(NIMBREL_HOST_PROGRAM) + " --data " +
+                                    Quoted(data) + " --capture " + output + " --fps 10 --from 20 --to 20.2 > " +
+                                    Quoted(temp / (output + ".log")) + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << temp.Read(output + ".log");
+    }
+    EXPECT_EQ(temp.Read("zip/frame-000001.png"), temp.Read("folder/frame-000001.png"));
+    EXPECT_EQ(temp.Read("zip/audio.wav"), temp.Read("folder/audio.wav"));
+    Managed<IO::FileSystem> folder(IO::NativeFileSystem::Create((temp / "zip/").c_str()));
+    Managed<ResourceProxy> frames(new DefaultResourceProxy());
+    frames->SetFileSystem(folder.Get());
+    EXPECT_GT(WarmPixels(frames.Get(), 1), 0) << "scene 0, growing in from the first frame";
+}
+
+// Content that cannot be read ends the start-up with exit status 1 and a report naming the
+// file, once and on a line of its own.
 TEST(CaptureTest, MissingOrDamagedContentEndsTheStartUpNamingTheFile)
 {
     Testing::HoldSDLVideo();
@@ -134,25 +158,33 @@ TEST(CaptureTest, MissingOrDamagedContentEndsTheStartUpNamingTheFile)
         return;
     struct Case {
         const char* what;
-        const char* font;  // the font file's bytes, or null for no data folder at all
+        const char* file;  // a file written into the working folder, or null
+        const char* bytes;
+        const char* arguments;
+        const char* report;
     };
-    for (const Case& c : {Case{"no data folder", nullptr}, Case{"a damaged font", "not a font"}}) {
+    const Case cases[] = {
+        {"no data folder", nullptr, nullptr, "", "No content at 'data': --data takes a folder or a zip archive"},
+        {"a damaged font", "data/DejaVuSans.ttf", "not a font", "",
+         "Descriptor 'DejaVuSans.ttf:12' could not be converted"},
+        {"an archive that is none", "demo.zip", "not a zip", "--data demo.zip", "demo.zip: Could not open Zip-archive"},
+    };
+    for (const Case& c : cases) {
         Testing::TempFolder temp;
         temp.Write("work/.keep", "");
-        if (c.font)
-            temp.Write("work/data/DejaVuSans.ttf", c.font);
+        if (c.file)
+            temp.Write(std::string("work/") + c.file, c.bytes);
         // The shell writes the host's exit status down.
         const std::string command = "cd " + Quoted(temp / "work") + " && " + Quoted(NIMBREL_HOST_PROGRAM) +
-                                    " --windowed > " + Quoted(temp / "host.log") + " 2>&1; echo $? > " +
-                                    Quoted(temp / "status");
+                                    " --windowed " + c.arguments + " > " + Quoted(temp / "host.log") +
+                                    " 2>&1; echo $? > " + Quoted(temp / "status");
         ASSERT_EQ(std::system(command.c_str()), 0);
         const std::string log = temp.Read("host.log");
         EXPECT_EQ(temp.Read("status"), "1\n") << c.what << ": " << log;
-        // The report's first line names the descriptor; the lines below it, the loaders tried.
-        const std::string report = "Descriptor 'data/DejaVuSans.ttf:12' could not be converted";
-        const size_t named = log.find(report);
+        // The report's first line names the file; the lines below it, the loaders tried.
+        const size_t named = log.find(c.report);
         EXPECT_NE(named, std::string::npos) << c.what << ": " << log;
-        EXPECT_EQ(log.find(report, named + 1), std::string::npos) << c.what << ", said once: " << log;
+        EXPECT_EQ(log.find(c.report, named + 1), std::string::npos) << c.what << ", said once: " << log;
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), '\n') << c.what;
     }

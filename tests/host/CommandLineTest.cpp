@@ -23,9 +23,10 @@ CommandLine ParseLine(std::vector<const char*> arguments)
 std::string Describe(const CommandLine& line)
 {
     char text[256];
-    std::snprintf(text, sizeof text, "help %d windowed %d studio %d startup %d capture %d '%s' fps %d from %g to %g",
+    std::snprintf(text, sizeof text,
+                  "help %d windowed %d studio %d startup %d capture %d '%s' fps %d from %g to %g data '%s' soak %g",
                   line.help, line.windowed, !line.noStudio, line.startupTime, line.capture, line.captureFolder.CStr(),
-                  line.fps, line.from, line.to);
+                  line.fps, line.from, line.to, line.data.CStr(), line.soak);
     return text;
 }
 
@@ -36,13 +37,17 @@ TEST(CommandLineTest, AcceptedLines)
         const char* expected;
     };
     const Case cases[] = {
-        {{}, "help 0 windowed 0 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1"},
-        {{"--help"}, "help 1 windowed 0 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1"},
+        {{}, "help 0 windowed 0 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0"},
+        {{"--help"}, "help 1 windowed 0 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0"},
         {{"--windowed", "--no-studio", "--startup-time"},
-         "help 0 windowed 1 studio 0 startup 1 capture 0 '' fps 0 from 0 to -1"},
-        {{"--capture", "out", "--fps", "10"}, "help 0 windowed 0 studio 0 startup 0 capture 1 'out' fps 10 from 0 to -1"},
+         "help 0 windowed 1 studio 0 startup 1 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0"},
+        {{"--capture", "out", "--fps", "10"}, "help 0 windowed 0 studio 0 startup 0 capture 1 'out' fps 10 from 0 to -1 data 'data' soak 0"},
         {{"--to", "30", "--fps", "25", "--from", "12.5", "--capture", "/tmp/a b"},
-         "help 0 windowed 0 studio 0 startup 0 capture 1 '/tmp/a b' fps 25 from 12.5 to 30"},
+         "help 0 windowed 0 studio 0 startup 0 capture 1 '/tmp/a b' fps 25 from 12.5 to 30 data 'data' soak 0"},
+        {{"--data", "demo.zip", "--windowed"},
+         "help 0 windowed 1 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'demo.zip' soak 0"},
+        {{"--soak", "600", "--windowed"},
+         "help 0 windowed 1 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 600"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Describe(ParseLine(c.arguments)), c.expected) << Describe(ParseLine(c.arguments));
@@ -58,6 +63,9 @@ TEST(CommandLineTest, RefusedLinesSayWhy)
         {{"--fullscreen"}, "Unknown argument '--fullscreen'"},
         {{"data"}, "Unknown argument 'data'"},
         {{"--capture"}, "--capture needs a value"},
+        {{"--data", "--windowed"}, "--data needs a value"},
+        {{"--soak", "19"}, "--soak takes at least 20 seconds: the first 10 are the warm-up"},
+        {{"--soak", "60", "--capture", "out", "--fps", "10"}, "--soak plays in real time and does not go with --capture"},
         {{"--capture", "--fps", "10"}, "--capture needs a value"},
         {{"--capture", "out"}, "--capture needs --fps"},
         {{"--fps", "10"}, "--fps, --from and --to go with --capture"},

@@ -1,10 +1,12 @@
-// The presentation on the OpenGL device, over a copy of the demo's content: a floor program
-// edited while frames are drawn is drawn with from the watcher's next poll on, the floor
+// The presentation on the OpenGL device, over a copy of the demo's content: a floor program or
+// scene edited while frames are drawn is drawn with from the watcher's next poll on, the floor
 // flashes on the beat, and the scenes' animations play on the presentation's clock.
 #include "GLFrameReader.h"
 #include "Presentation.h"
 
+#include "platform/Clock.h"
 #include "utils/ProbeValue.h"
+#include "utils/ResourceWatch.h"
 
 #include "support/ColladaWriter.h"
 #include "support/SDLApplicationTest.h"
@@ -23,44 +25,72 @@ namespace presentation_gl_test {
 
 using namespace Nimbrel;
 
-class PresentationGLTest : public Testing::SDLApplicationTest {};
+class PresentationGLTest : public Testing::SDLApplicationTest {
+protected:
+    // Starts on a copy of the demo's content in `temp`.
+    void StartOnACopy(const Testing::TempFolder& temp)
+    {
+        std::filesystem::copy(NIMBREL_DEMO_DATA, temp / "data", std::filesystem::copy_options::recursive);
+        app->SetFileSystemRoot((temp / "data/").c_str());
+        StartApplication("presentation", 320, 240);
+    }
 
-TEST_F(PresentationGLTest, AFloorProgramEditedWhilePlayingIsDrawnFromTheNextPollOn)
-{
-    Testing::TempFolder temp;
-    std::filesystem::copy(NIMBREL_DEMO_DATA, temp / "data", std::filesystem::copy_options::recursive);
-    app->SetFileSystemRoot((temp.Path() + "/").c_str());
-    StartApplication("presentation", 320, 240);
-    if (HasFatalFailure())
-        return;
-    host::Presentation presentation(*app);
-    host::GLFrameReader reader(app->GetGraphicsDevice());
-    // Before 16 s the floor fills the middle of the picture.
-    auto centre = [&] {
+    // Writes the file of the copy, dated later than it was so that the change shows.
+    static void Edit(Testing::TempFolder& temp, const std::string& file, const std::string& text)
+    {
+        temp.Write("data/" + file, text);
+        const std::filesystem::path path = temp / ("data/" + file);
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    }
+
+    // The picture's centre at 1 s (only the floor is shown), with the watch polled first.
+    uint32_t Centre(Utils::ResourceWatch& watch, host::Presentation& presentation, host::GLFrameReader& reader)
+    {
+        watch.Update();
         presentation.Draw(1.0f);
         const uint8_t* pixel = reader.Read() + (static_cast<size_t>(120) * 320 + 160) * 3;
         return uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+    }
+};
+
+TEST_F(PresentationGLTest, AProgramOrSceneEditedWhilePlayingIsDrawnFromTheNextPollOn)
+{
+    Testing::TempFolder temp;
+    StartOnACopy(temp);
+    if (HasFatalFailure())
+        return;
+    Managed<Utils::ResourceWatch> watch(new Utils::ResourceWatch(app->GetResourceProxy(), &GetSeconds));
+    host::Presentation presentation(*app, *watch);
+    host::GLFrameReader reader(app->GetGraphicsDevice());
+    auto replace = [&](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = temp.Read("data/" + file);
+        ASSERT_NE(text.find(from), std::string::npos) << file;
+        text.replace(text.find(from), from.size(), to);
+        Edit(temp, file, text);
     };
-    ASSERT_NE(centre(), 0x00FF00u);
+    // Before 16 s the floor fills the middle of the picture.
+    ASSERT_NE(Centre(*watch, presentation, reader), 0x00FF00u);
 
-    std::string source = temp.Read("data/floor.cg");
-    const std::string last = "return float4(lerp(colour, background, fade * fade), 1.0);";
-    ASSERT_NE(source.find(last), std::string::npos);
-    source.replace(source.find(last), last.size(), "return float4(0.0, 1.0, 0.0, 1.0);");
-    temp.Write("data/floor.cg", source);
-    const std::filesystem::path file = temp / "data/floor.cg";
-    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    replace("floor.cg", "return float4(lerp(colour, background, fade * fade), 1.0);",
+            "return float4(0.0, 1.0, 0.0, 1.0);");
+    EXPECT_TRUE(Testing::WaitFor([&] { return Centre(*watch, presentation, reader) == 0x00FF00u; }))
+        << std::hex << Centre(*watch, presentation, reader);
 
-    EXPECT_TRUE(Testing::WaitFor([&] { return centre() == 0x00FF00u; })) << std::hex << centre();
+    // The floor's part moved far below the camera's view: the background is left.
+    replace("floor.dae", "<node id=\"part0\" name=\"part0\"><translate sid=\"translate\">0 0 0</translate>",
+            "<node id=\"part0\" name=\"part0\"><translate sid=\"translate\">0 0 -100000</translate>");
+    EXPECT_TRUE(Testing::WaitFor([&] { return Centre(*watch, presentation, reader) != 0x00FF00u; }))
+        << std::hex << Centre(*watch, presentation, reader);
 }
 
 TEST_F(PresentationGLTest, TheFloorFlashesOnTheBeatHeard)
 {
-    app->SetFileSystemRoot(NIMBREL_DEMO_DATA "/../");
+    app->SetFileSystemRoot(NIMBREL_DEMO_DATA "/");
     StartApplication("presentation", 320, 240);
     if (HasFatalFailure())
         return;
-    host::Presentation presentation(*app);
+    Managed<Utils::ResourceWatch> watch(new Utils::ResourceWatch(app->GetResourceProxy(), &GetSeconds));
+    host::Presentation presentation(*app, *watch);
     host::GLFrameReader reader(app->GetGraphicsDevice());
     Utils::ProbeValue<float> beat("audio.beat");
     auto brightness = [&](float value) {
@@ -92,11 +122,12 @@ TEST_F(PresentationGLTest, TheScenesAnimationsPlayOnThePresentationsClock)
     writer.AddLinearAnimation("turn", "paint/common/diffuse", {0, 20.5f, 21}, {1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1}, 4);
     writer.AddNode("<node id=\"box\">" + Testing::ColladaWriter::Instance("box", "paint-m") + "</node>");
     temp.Write("data/scene00.dae", writer.Text());
-    app->SetFileSystemRoot((temp.Path() + "/").c_str());
+    app->SetFileSystemRoot((temp / "data/").c_str());
     StartApplication("presentation", 320, 240);
     if (HasFatalFailure())
         return;
-    host::Presentation presentation(*app);
+    Managed<Utils::ResourceWatch> watch(new Utils::ResourceWatch(app->GetResourceProxy(), &GetSeconds));
+    host::Presentation presentation(*app, *watch);
     host::GLFrameReader reader(app->GetGraphicsDevice());
     auto centre = [&](float t) {
         presentation.Draw(t);

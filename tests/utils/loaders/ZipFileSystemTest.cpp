@@ -8,6 +8,7 @@
 #include "support/FixtureFile.h"
 #include "support/StreamText.h"
 #include "support/TempFolder.h"
+#include "support/ZipFile.h"
 #include "utils/BufferStream.h"
 #include "utils/DefaultResourceProxy.h"
 #include "utils/Resource.h"
@@ -17,7 +18,6 @@
 
 #include <cstring>
 #include <functional>
-#include <minizip/zip.h>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -42,19 +42,10 @@ struct Entry {
 Bytes MakeZip(const std::vector<Entry>& entries, const tm_zip& time = {})
 {
     Testing::TempFolder temp;
-    std::string path = temp / "made.zip";
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    EXPECT_NE(zip, nullptr);
-    for (const Entry& entry : entries) {
-        zip_fileinfo info{};
-        info.tmz_date = time;
-        EXPECT_EQ(zipOpenNewFileInZip(zip, entry.name, &info, nullptr, 0, nullptr, 0, nullptr, entry.method,
-                                      entry.method ? Z_BEST_COMPRESSION : 0),
-                  ZIP_OK);
-        EXPECT_EQ(zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())), ZIP_OK);
-        EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-    }
-    EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    std::vector<Testing::ZipEntry> written;
+    for (const Entry& entry : entries)
+        written.push_back({entry.name, entry.data, entry.method});
+    Testing::WriteZip(temp / "made.zip", written, time);
     std::string bytes = temp.Read("made.zip");
     return Bytes(bytes.begin(), bytes.end());
 }
