@@ -2,8 +2,11 @@
 // Managed<T>: a counted pointer to an Object.
 //
 // Constructing from a raw pointer or Set() adopts the creator's reference without adding
-// one; callers that keep their own reference AddRef() before handing the pointer over.
-// Copying adds a reference, moving transfers it, destruction releases it.
+// one; Share() adds a reference of its own to an object someone else holds. Copying adds a
+// reference, moving transfers it, destruction releases it.
+//
+//     Managed<Texture> made(device->CreateTexture2D(...));   // the creator's reference
+//     Managed<Device> held = Managed<Device>::Share(device);  // one more
 
 #include "core/Exception.h"
 
@@ -55,6 +58,14 @@ public:
         if (this != &other)
             Set(std::exchange(other.object, nullptr));
         return *this;
+    }
+
+    // A new reference to an object that someone else holds (null gives an empty pointer).
+    static Managed Share(T* shared)
+    {
+        if (shared)
+            shared->AddRef();
+        return Managed(shared);
     }
 
     // Releases the held object and adopts the given pointer's reference.

@@ -7,6 +7,7 @@
 // unmapped first: destruction never throws. A destroyed buffer tells its device, which empties
 // every stream slot (or the index-buffer slot) that held it.
 
+#include "core/Managed.h"
 #include "graphics/Buffer.h"
 
 #include <GL/gl.h>
@@ -29,12 +30,13 @@ public:
     void Unlock();
     int GetSize() const { return size; }
     unsigned int GetName() const { return name; }
-    GLDevice* GetDevice() const { return device; }
+    GLDevice* GetDevice() const { return device.Get(); }
     // Binds the buffer to its target.
     void Bind();
 
 private:
-    GLDevice* device;
+    // A buffer may outlive whoever else held its device.
+    Managed<GLDevice> device;
     unsigned int name = 0;
     unsigned int target;
     unsigned int usage;

@@ -4,6 +4,7 @@
 // context ties it to the shader's name for the semantic. A destroyed layout tells its device,
 // so the device never applies or removes a layout that is gone.
 
+#include "core/Managed.h"
 #include "graphics/InputLayout.h"
 
 namespace Nimbrel::Graphics {
@@ -35,7 +36,7 @@ public:
     void Remove();
 
 private:
-    GLDevice* device;
+    Managed<GLDevice> device;  // held: the object may outlive whoever else held it
     int count = 0;
     InputElement elements[MaxElements];
     unsigned int types[MaxElements] = {};

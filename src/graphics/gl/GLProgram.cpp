@@ -4,6 +4,8 @@
 
 namespace Nimbrel::Graphics {
 
+GLProgram::GLProgram(GLDevice* device) : owner(Managed<GLDevice>::Share(device)) {}
+
 GLProgram::~GLProgram()
 {
     if (owner)

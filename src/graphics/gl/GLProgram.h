@@ -1,8 +1,9 @@
 #pragma once
 // GLProgram: a Program the GL device can bind. SetProgram binds it at once; the input layout
-// asks it which generic attribute reads a semantic. A program that goes away tells its device,
-// which then no longer holds it as current.
+// asks it which generic attribute reads a semantic. A program holds its device, and one that
+// goes away tells it, which then no longer holds it as current.
 
+#include "core/Managed.h"
 #include "graphics/Program.h"
 
 namespace Nimbrel::Graphics {
@@ -11,7 +12,7 @@ class GLDevice;
 
 class GLProgram : public Program {
 public:
-    explicit GLProgram(GLDevice* device) : owner(device) {}
+    explicit GLProgram(GLDevice* device);
     ~GLProgram() override;
     GLProgram(const GLProgram&) = delete;
     GLProgram& operator=(const GLProgram&) = delete;
@@ -22,7 +23,7 @@ public:
     virtual int GetAttributeIndex(int semantic) = 0;
 
 private:
-    GLDevice* owner;
+    Managed<GLDevice> owner;
 };
 
 }  // namespace Nimbrel::Graphics

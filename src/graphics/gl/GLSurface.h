@@ -6,6 +6,7 @@
 // A destroyed surface tells its device, which deletes the framebuffer objects cached for it,
 // so a new surface at the same address never renders into a dead one.
 
+#include "core/Managed.h"
 #include "graphics/Surface.h"
 
 namespace Nimbrel::Graphics {
@@ -67,6 +68,9 @@ private:
     unsigned int target = 0;
     int level = 0;
     Object* owner = nullptr;
+    // A render surface holds its device, as it may outlive whoever else held it; a level's
+    // texture and the back buffer's device hold it for the others.
+    Managed<GLDevice> held;
 };
 
 }  // namespace Nimbrel::Graphics

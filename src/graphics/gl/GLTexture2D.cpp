@@ -20,7 +20,7 @@ GLuint BoundTexture2D(GLFunctions& gl)
 }  // namespace GLTextureDetail
 
 GLTexture2D::GLTexture2D(GLDevice* owner, int w, int h, PixelFormat pixelFormat, bool isRenderable)
-    : device(owner), width(w), height(h), format(pixelFormat), renderable(isRenderable)
+    : device(Managed<GLDevice>::Share(owner)), width(w), height(h), format(pixelFormat), renderable(isRenderable)
 {
     using namespace GLTextureDetail;
     device->MakeCurrent();
@@ -87,7 +87,7 @@ Surface* GLTexture2D::GetSurface(int level)
     if (level < 0 || level >= MaxLevels)
         throw Exception("Texture2D::GetSurface(): Level out of range");
     if (!levels[level])
-        levels[level] = GLSurface::CreateTextureLevel(device, GLSurfaceTextureLevel, name, upload.target, level, format,
+        levels[level] = GLSurface::CreateTextureLevel(device.Get(), GLSurfaceTextureLevel, name, upload.target, level, format,
                                                       std::max(1, width >> level), std::max(1, height >> level),
                                                       renderable, this);
     return levels[level];

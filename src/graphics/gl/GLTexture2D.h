@@ -3,6 +3,7 @@
 // every other format on GL_TEXTURE_2D. Level surfaces are made on request and owned here.
 // Calls that bind the texture restore the 2D binding they found.
 
+#include "core/Managed.h"
 #include "graphics/Texture.h"
 #include "graphics/gl/GLPixelFormat.h"
 
@@ -34,7 +35,7 @@ public:
     bool IsRenderable() const { return renderable; }
 
 private:
-    GLDevice* device;
+    Managed<GLDevice> device;  // held: the object may outlive whoever else held it
     unsigned int name = 0;
     int width;
     int height;

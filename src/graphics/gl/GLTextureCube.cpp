@@ -10,7 +10,7 @@
 namespace Nimbrel::Graphics {
 
 GLTextureCube::GLTextureCube(GLDevice* owner, int cubeSize, PixelFormat pixelFormat, bool isRenderable)
-    : device(owner), size(cubeSize), format(pixelFormat), renderable(isRenderable)
+    : device(Managed<GLDevice>::Share(owner)), size(cubeSize), format(pixelFormat), renderable(isRenderable)
 {
     if (pixelFormat == PixelFormatFloatR16)
         throw Exception("PixelFormatFloatR16 not supported (yet)");
@@ -81,7 +81,7 @@ Surface* GLTextureCube::GetSurface(TextureFace face, int level)
     GLSurface*& surface = surfaces[face][level];
     if (!surface) {
         const int levelSize = std::max(1, size >> level);
-        surface = GLSurface::CreateTextureLevel(device, GLSurfaceCubeFaceLevel, name, faceTarget, level, format,
+        surface = GLSurface::CreateTextureLevel(device.Get(), GLSurfaceCubeFaceLevel, name, faceTarget, level, format,
                                                 levelSize, levelSize, renderable, this);
     }
     return surface;

@@ -2,6 +2,7 @@
 // GLTextureCube: a cube-map OpenGL texture. Face-level surfaces are made on request and owned
 // here. Unlike the 2D texture, calls leave the cube bound.
 
+#include "core/Managed.h"
 #include "graphics/Texture.h"
 #include "graphics/gl/GLPixelFormat.h"
 
@@ -31,7 +32,7 @@ public:
     bool IsRenderable() const { return renderable; }
 
 private:
-    GLDevice* device;
+    Managed<GLDevice> device;  // held: the object may outlive whoever else held it
     unsigned int name = 0;
     bool generated = false;
     int size;

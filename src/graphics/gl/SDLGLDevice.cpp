@@ -21,9 +21,11 @@ void SetAttribute(SDL_GLattr attribute, int value)
 
 SDLGLDevice::SDLGLDevice(Window* engineWindow, DepthStencilFormat format, int samples, bool fullScreen, bool vsync)
 {
-    window = dynamic_cast<SDLWindow*>(engineWindow);
-    if (!window)
+    auto* sdlWindow = dynamic_cast<SDLWindow*>(engineWindow);
+    if (!sdlWindow)
         throw Exception("SDLGLDevice: The window is not an SDL window");
+    sdlWindow->AddRef();
+    window.Set(sdlWindow);
 
     int depthBits;
     int stencilBits;

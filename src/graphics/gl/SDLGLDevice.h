@@ -15,6 +15,7 @@
 // full screen or on a high-density display is not the size the window asked for; Present
 // follows the drawable when it changes.
 
+#include "core/Managed.h"
 #include "graphics/gl/GLDevice.h"
 
 #include <cstdint>
@@ -50,7 +51,9 @@ private:
     // Deletes the context and gives SDL video back; safe to call twice.
     void ReleaseContext();
 
-    SDLWindow* window = nullptr;
+    // Held as long as the device: the context lives in the window, and the device may outlive
+    // whoever made the window (a texture still held holds its device).
+    Managed<SDLWindow> window;
     intptr_t windowHandle = 0;
     void* context = nullptr;
     bool videoStarted = false;
