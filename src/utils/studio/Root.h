@@ -100,6 +100,7 @@ public:
     bool IsPaused() const { return clock.IsPaused(); }
     // Whether Ctrl is held, as the root's key handler saw it.
     bool IsControlDown() const { return controlDown; }
+    bool IsShiftDown() const { return shiftDown; }
 
     // The one tracker window, or null. Setting another one closes the one shown before.
     GUI::Widget* GetTracker() const { return tracker; }
@@ -111,6 +112,9 @@ public:
     GUI::Menu* GetMenu() const { return menu; }
     // A new probe monitor window, as the menu opens it.
     ProbeMonitor* OpenProbeMonitor();
+    // The one tracker window, made when there is none, shown in front and activated, as the menu
+    // opens it.
+    void OpenTracker();
     // A new sequencer window, as the menu opens it; several may be open.
     Sequencer* OpenSequencer();
     // A new framebuffer browser window, as the menu opens it.
@@ -190,7 +194,6 @@ private:
     void RunMenuAction(const Action& action);
     void ShowError(const String& message);
     void OpenResourceBrowser();
-    void OpenTracker();
     void OpenProbeBrowser();
     // Loads the layout file through the proxy with the data folder as its file system; a new
     // container widget with the creator's reference.

@@ -15,6 +15,7 @@
 #include "utils/gui/TextBox.h"
 #include "utils/studio/EditCommands.h"
 #include "utils/studio/Root.h"
+#include "utils/studio/RowEdits.h"
 #include "utils/studio/SyncData.h"
 #include "utils/studio/TrackerCell.h"
 #include "utils/xml/RWElement.h"
@@ -29,6 +30,7 @@ namespace tracker_detail {
 constexpr int ScrollBarThickness = 16;
 constexpr int ResolutionChoices[4] = {1, 4, 16, 64};
 constexpr const char* ResolutionNames[4] = {"Qticks", "Ticks", "Beats", "Bars"};
+constexpr const char* EditNames[5] = {"Copy", "Cut", "Paste", "Insert Rows", "Delete Rows"};
 
 // Floor division and remainder for rows and columns that wrap from the end.
 int Wrap(int value, int count)
@@ -110,6 +112,9 @@ void Tracker::BuildMenu()
     GUI::Menu* editMenu = menu->AddItem("Edit Mode")->GetSubMenu();
     editModeItems[0] = editMenu->AddItem("Both");
     editModeItems[1] = editMenu->AddItem("Right Only");
+    GUI::Menu* rangeMenu = menu->AddItem("Edit")->GetSubMenu();
+    for (int i = 0; i < 5; ++i)
+        editItems[i] = rangeMenu->AddItem(tracker_detail::EditNames[i]);
     menu->Hide();
 }
 
@@ -156,6 +161,8 @@ void Tracker::EditBlock(Block* newBlock)
     UpdateTitle();
     firstColumn = std::clamp(firstColumn, 0, std::max(0, GetTrackCount() - 1));
     firstRow = std::clamp(firstRow, 0, std::max(0, GetRowCount() - 1));
+    anchorColumn = cursorColumn = firstColumn;
+    anchorRow = cursorRow = firstRow;
     Layout();
     Refresh();
 }
@@ -196,13 +203,209 @@ void Tracker::SelectCell(int column, int row)
     const int rows = GetRowCount();
     if (tracks <= 0 || rows <= 0)
         return;
-    const int blockColumn = tracker_detail::Wrap(firstColumn + column, tracks);
-    const int blockRow = tracker_detail::Wrap(firstRow + row, rows);
-    ScrollTo(blockColumn, blockRow);
-    const int viewColumn = blockColumn - firstColumn;
-    const int viewRow = blockRow - firstRow;
+    MoveCursor(tracker_detail::Wrap(firstColumn + column, tracks), tracker_detail::Wrap(firstRow + row, rows), false);
+}
+
+void Tracker::ExtendSelection(int column, int row)
+{
+    const int tracks = GetTrackCount();
+    const int rows = GetRowCount();
+    if (tracks <= 0 || rows <= 0)
+        return;
+    MoveCursor(std::clamp(firstColumn + column, 0, tracks - 1), std::clamp(firstRow + row, 0, rows - 1), true);
+}
+
+void Tracker::SelectRange(int fromColumn, int fromRow, int toColumn, int toRow)
+{
+    const int tracks = GetTrackCount();
+    const int rows = GetRowCount();
+    if (tracks <= 0 || rows <= 0)
+        return;
+    anchorColumn = std::clamp(fromColumn, 0, tracks - 1);
+    anchorRow = std::clamp(fromRow, 0, rows - 1);
+    MoveCursor(std::clamp(toColumn, 0, tracks - 1), std::clamp(toRow, 0, rows - 1), true);
+}
+
+// Block column and row, inside the grid.
+void Tracker::MoveCursor(int column, int row, bool extend)
+{
+    if (!extend) {
+        anchorColumn = column;
+        anchorRow = row;
+    }
+    cursorColumn = column;
+    cursorRow = row;
+    ScrollTo(column, row);
+    ShowSelection();
+    const int viewColumn = column - firstColumn;
+    const int viewRow = row - firstRow;
     if (viewColumn >= 0 && viewColumn < visibleColumns && viewRow >= 0 && viewRow < visibleRows)
         cellGrid[viewColumn][viewRow]->BeginEdit();
+}
+
+void Tracker::ClickCell(int column, int row, bool extend)
+{
+    if (firstColumn + column >= GetTrackCount() || firstRow + row >= GetRowCount())
+        return;
+    if (!extend) {
+        anchorColumn = firstColumn + column;
+        anchorRow = firstRow + row;
+    }
+    cursorColumn = firstColumn + column;
+    cursorRow = firstRow + row;
+    ShowSelection();
+    cellGrid[column][row]->BeginEdit();
+}
+
+bool Tracker::IsControlDown() const
+{
+    return root->IsControlDown();
+}
+
+bool Tracker::IsShiftDown() const
+{
+    return root->IsShiftDown();
+}
+
+// The anchor and the cursor may lie outside a grid that shrank since: the range is cut to it.
+Tracker::Range Tracker::GetSelection() const
+{
+    const int lastColumn = std::max(0, GetTrackCount() - 1);
+    const int lastRow = std::max(0, GetRowCount() - 1);
+    const int c0 = std::clamp(std::min(anchorColumn, cursorColumn), 0, lastColumn);
+    const int c1 = std::clamp(std::max(anchorColumn, cursorColumn), 0, lastColumn);
+    const int r0 = std::clamp(std::min(anchorRow, cursorRow), 0, lastRow);
+    const int r1 = std::clamp(std::max(anchorRow, cursorRow), 0, lastRow);
+    return Range{c0, r0, c1 - c0 + 1, r1 - r0 + 1};
+}
+
+bool Tracker::HasRange() const
+{
+    const Range range = GetSelection();
+    return range.columns > 1 || range.rows > 1;
+}
+
+void Tracker::ShowSelection()
+{
+    const Range range = GetSelection();
+    const bool several = range.columns > 1 || range.rows > 1;
+    for (int c = 0; c < MaxColumns; ++c) {
+        const int column = firstColumn + c;
+        const bool inColumns = column >= range.column && column < range.column + range.columns;
+        for (int r = 0; r < MaxRows; ++r) {
+            const int row = firstRow + r;
+            cellGrid[c][r]->SetSelected(several && inColumns && row >= range.row && row < range.row + range.rows);
+        }
+    }
+}
+
+// ---- Range edits ----------------------------------------------------------------------------
+
+template <class Edit>
+void Tracker::EditRange(const Range& range, const Edit& edit)
+{
+    {
+        History::Step step(root->GetHistory());
+        for (int c = range.column; c < range.column + range.columns; ++c)
+            if (Pattern* pattern = block->GetPattern(c))
+                EditPattern(pattern, 0, [&] { edit(c, pattern); });
+    }
+    Refresh();
+}
+
+void Tracker::CopySelection()
+{
+    const Range range = GetSelection();
+    if (GetTrackCount() <= 0 || GetRowCount() <= 0)
+        return;
+    clipboard.SetSize(0);
+    clipboardEnds.SetSize(0);
+    clipboardLength = range.rows * resolution;
+    for (int c = range.column; c < range.column + range.columns; ++c) {
+        if (Pattern* pattern = block->GetPattern(c))
+            RowEdits::Copy(pattern, range.row * resolution, clipboardLength, clipboard);
+        clipboardEnds.Add(clipboard.Count());
+    }
+    clipboardColumns = range.columns;
+}
+
+void Tracker::CutSelection()
+{
+    if (GetTrackCount() <= 0 || GetRowCount() <= 0)
+        return;
+    CopySelection();
+    const Range range = GetSelection();
+    EditRange(range, [&](int, Pattern* pattern) {
+        RowEdits::Clear(pattern, range.row * resolution, range.rows * resolution);
+    });
+}
+
+// The copied columns land from the range's first column on; what falls past the last track or
+// the block's end is left out. The pasted cells become the range.
+void Tracker::PasteAtSelection()
+{
+    if (clipboardColumns == 0 || GetTrackCount() <= 0 || GetRowCount() <= 0)
+        return;
+    const Range at = GetSelection();
+    const int start = at.row * resolution;
+    const int length = std::min(clipboardLength, block->GetLength() - start);
+    if (length <= 0)
+        return;
+    Range pasted{at.column, at.row, std::min(clipboardColumns, GetTrackCount() - at.column),
+                 std::max(1, (length + resolution - 1) / resolution)};
+    Array<Key> keys;
+    EditRange(pasted, [&](int column, Pattern* pattern) {
+        const int i = column - at.column;
+        const int first = i == 0 ? 0 : clipboardEnds[i - 1];
+        keys.SetSize(0);
+        for (int k = first; k < clipboardEnds[i]; ++k)
+            keys.Add(clipboard[k]);
+        RowEdits::Paste(pattern, start, length, keys);
+    });
+    SelectRange(pasted.column, pasted.row, pasted.column + pasted.columns - 1, pasted.row + pasted.rows - 1);
+}
+
+void Tracker::InsertRows()
+{
+    if (GetTrackCount() <= 0 || GetRowCount() <= 0)
+        return;
+    const Range range = GetSelection();
+    EditRange(range, [&](int, Pattern* pattern) {
+        RowEdits::InsertRows(pattern, range.row * resolution, range.rows * resolution);
+    });
+}
+
+void Tracker::DeleteRows()
+{
+    if (GetTrackCount() <= 0 || GetRowCount() <= 0)
+        return;
+    const Range range = GetSelection();
+    EditRange(range, [&](int, Pattern* pattern) {
+        RowEdits::DeleteRows(pattern, range.row * resolution, range.rows * resolution);
+    });
+}
+
+void Tracker::NudgeSelection(int rows)
+{
+    if (GetTrackCount() <= 0 || GetRowCount() <= 0 || rows == 0)
+        return;
+    const Range range = GetSelection();
+    if (range.row + rows < 0 || range.row + range.rows + rows > GetRowCount())
+        return;
+    EditRange(range, [&](int, Pattern* pattern) {
+        RowEdits::Move(pattern, range.row * resolution, range.rows * resolution, rows * resolution);
+    });
+    SelectRange(anchorColumn, anchorRow + rows, cursorColumn, cursorRow + rows);
+}
+
+void Tracker::SetSelectionInterpolation(int interpolation)
+{
+    if (GetTrackCount() <= 0 || GetRowCount() <= 0)
+        return;
+    const Range range = GetSelection();
+    EditRange(range, [&](int, Pattern* pattern) {
+        RowEdits::SetInterpolation(pattern, range.row * resolution, range.rows * resolution, interpolation);
+    });
 }
 
 // Scrolls only as far as needed to bring the cell into view.
@@ -468,6 +671,7 @@ void Tracker::Refresh()
         if (c < visibleColumns)
             RefreshColumn(c);
     }
+    ShowSelection();
 }
 
 void Tracker::RefreshColumn(int viewColumn)
@@ -721,6 +925,21 @@ void Tracker::OnClick(Widget* sender, const Input::MouseEvent& event)
         if (sender == editModeItems[0] || sender == editModeItems[1]) {
             SetEditMode(sender == editModeItems[1]);
             chosen = true;
+        }
+        if (sender == editItems[0] || sender == editItems[1] || sender == editItems[2] || sender == editItems[3] ||
+            sender == editItems[4]) {
+            menu->Hide();
+            if (sender == editItems[0])
+                CopySelection();
+            else if (sender == editItems[1])
+                CutSelection();
+            else if (sender == editItems[2])
+                PasteAtSelection();
+            else if (sender == editItems[3])
+                InsertRows();
+            else
+                DeleteRows();
+            return;
         }
         if (chosen)
             menu->Hide();

@@ -16,6 +16,15 @@
 // sideways and forward), axes 3 and 4 turn and pitch it (button 8 held: roll and zoom).
 // Outside the block the joystick edits nothing.
 //
+// A range of cells is selected from an anchor to the cell being edited (the cursor): Shift with
+// the arrows or Page Up/Down, or Shift with a click, extends it. On the range (keys of the
+// selected columns and rows): Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes at its top left (the
+// pasted keys cover as many rows as were copied, whatever the resolution), Ctrl+Insert inserts
+// as many rows as it has and Ctrl+Delete deletes them (the keys below follow), Ctrl+Up and
+// Ctrl+Down nudge its keys by a row, F5, F6 and F7 set the interpolation of all its keys when it
+// is more than one cell. The context menu offers the same under "Edit". Every one of these is
+// one step of the history.
+//
 // Every change of keys is recorded in the root's history: a value typed into a cell is one
 // step however many characters it took (Escape takes it back and leaves the cell), a joystick
 // press is one step over all tracks, a camera flight is one step for as long as the sticks
@@ -107,6 +116,37 @@ public:
 
     void Refresh();
 
+    // The selected cells, in block columns and rows.
+    struct Range {
+        int column = 0;
+        int row = 0;
+        int columns = 1;
+        int rows = 1;
+    };
+    Range GetSelection() const;
+    bool HasRange() const;
+    // Block column and row of the anchor and the cursor, clamped into the grid; the cursor's
+    // cell is scrolled into view and edited.
+    void SelectRange(int anchorColumn, int anchorRow, int cursorColumn, int cursorRow);
+    // As SelectCell (view coordinates), keeping the anchor; clamps instead of wrapping.
+    void ExtendSelection(int column, int row);
+    // A cell chosen with the pointer (view coordinates): edited with its text selected; extend
+    // keeps the anchor.
+    void ClickCell(int column, int row, bool extend);
+    bool IsControlDown() const;
+    bool IsShiftDown() const;
+
+    void CopySelection();
+    void CutSelection();
+    void PasteAtSelection();
+    void InsertRows();
+    void DeleteRows();
+    // By rows (either sign); refused when the range would leave the block.
+    void NudgeSelection(int rows);
+    void SetSelectionInterpolation(int interpolation);
+    // Columns on the clipboard; 0 when nothing was copied.
+    int GetClipboardColumns() const { return clipboardColumns; }
+
     // A token for the edits of one typed value (History::NewMergeToken).
     uint64_t NewMergeToken();
     // Takes back the typed value of that token, if it is the newest step, and refreshes.
@@ -134,6 +174,11 @@ private:
     // Returns whether a key changed.
     bool FlyCamera(int row);
     void ScrollTo(int column, int row);
+    void MoveCursor(int column, int row, bool extend);
+    void ShowSelection();
+    // Runs an edit of the range's span in each of its columns that has a pattern, as one step.
+    template <class Edit>
+    void EditRange(const Range& range, const Edit& edit);
     void SetScrollBars();
     void RefreshColumn(int viewColumn);
 
@@ -151,6 +196,8 @@ private:
     GUI::MenuItem* resolutionItems[4] = {};
     GUI::MenuItem* timeModeItems[2] = {};
     GUI::MenuItem* editModeItems[2] = {};
+    // Copy, Cut, Paste, Insert Rows, Delete Rows.
+    GUI::MenuItem* editItems[5] = {};
     GUI::Rectangle* cursorLine = nullptr;
     GUI::Table* cells = nullptr;
     GUI::Table* rowLabels = nullptr;
@@ -171,6 +218,15 @@ private:
     int firstRow = 0;
     bool rightOnly = false;
     GUI::Button* modeButton = nullptr;
+    int anchorColumn = 0;
+    int anchorRow = 0;
+    int cursorColumn = 0;
+    int cursorRow = 0;
+    // Copied keys, column after column, times relative to the copied span's start.
+    Array<Key> clipboard;
+    Array<int> clipboardEnds;  // per column, the end of its keys in clipboard
+    int clipboardColumns = 0;
+    int clipboardLength = 0;  // qticks
     // Reused by every refresh, so a frame's refresh allocates nothing once grown.
     Array<Key> collected;
 };

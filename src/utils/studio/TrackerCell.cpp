@@ -1,12 +1,14 @@
 #include "utils/studio/TrackerCell.h"
 
 #include "core/Array.h"
+#include "input/Events.h"
 #include "input/KeyCodes.h"
 #include "utils/gui/Rectangle.h"
 #include "utils/gui/TextBox.h"
 #include "utils/studio/Key.h"
 #include "utils/studio/Tracker.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -108,9 +110,21 @@ void TrackerCell::SetRowGrey(int newGrey)
     ApplyColors();
 }
 
+void TrackerCell::SetSelected(bool inRange)
+{
+    if (selected == inRange)
+        return;
+    selected = inRange;
+    ApplyColors();
+}
+
 void TrackerCell::ApplyColors()
 {
     const uint8_t g = static_cast<uint8_t>(grey);
+    if (selected && state == StateNormal) {
+        background->SetColor(GUI::Color(static_cast<uint8_t>(g * 3 / 4), static_cast<uint8_t>(g * 5 / 6), 255, 255));
+        return;
+    }
     switch (state) {
     case StateRejected:
         background->SetColor(GUI::Color(g, 0, 0, 255));
@@ -207,6 +221,12 @@ void TrackerCell::CancelTyping()
     tracker->Activate();
 }
 
+void TrackerCell::FlushTyping()
+{
+    if (!ignoreNextNotify)
+        ReadTypedText();
+}
+
 void TrackerCell::ReadTypedText()
 {
     const int blockRow = tracker->GetFirstRow() + row;
@@ -263,6 +283,88 @@ void TrackerCell::SetInterpolation(int newInterpolation)
     tracker->SetCellKey(tracker->GetFirstColumn() + column, tracker->GetFirstRow() + row, leftValue, rightValue, interpolation);
 }
 
+bool TrackerCell::TakeRangeKey(int key)
+{
+    if (tracker->IsControlDown()) {
+        switch (key) {
+        case 'C':
+            FlushTyping();
+            tracker->CopySelection();
+            return true;
+        case 'X':
+            FlushTyping();
+            tracker->CutSelection();
+            return true;
+        case 'V':
+            FlushTyping();
+            tracker->PasteAtSelection();
+            return true;
+        case Input::KeyInsert:
+            FlushTyping();
+            tracker->InsertRows();
+            return true;
+        case Input::KeyDelete:
+            FlushTyping();
+            tracker->DeleteRows();
+            return true;
+        case Input::KeyUp:
+        case Input::KeyDown:
+            FlushTyping();
+            tracker->NudgeSelection(key == Input::KeyUp ? -1 : 1);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (!tracker->IsShiftDown())
+        return false;
+    int columns = 0;
+    int rows = 0;
+    switch (key) {
+    case Input::KeyUp:
+        rows = -1;
+        break;
+    case Input::KeyDown:
+        rows = 1;
+        break;
+    case Input::KeyPageUp:
+        rows = -16;
+        break;
+    case Input::KeyPageDown:
+        rows = 16;
+        break;
+    case Input::KeyLeft:
+    case Input::KeyRight: {
+        const int from = std::min(textBox->GetCaret(), textBox->GetSelectionAnchor());
+        const int to = std::max(textBox->GetCaret(), textBox->GetSelectionAnchor());
+        const bool wholeText = textBox->GetLength() == 0 || (textBox->HasSelection() && from == 0 && to == textBox->GetLength());
+        if (!wholeText && !tracker->HasRange())
+            return false;
+        columns = key == Input::KeyLeft ? -1 : 1;
+        break;
+    }
+    default:
+        return false;
+    }
+    FlushTyping();
+    tracker->ExtendSelection(column + columns, row + rows);
+    return true;
+}
+
+void TrackerCell::HandleKey(int key, int keyState)
+{
+    if (keyState == Input::KeyActionDown && TakeRangeKey(key))
+        return;
+    Widget::HandleKey(key, keyState);
+}
+
+void TrackerCell::OnClick(Widget* sender, const Input::MouseEvent& event)
+{
+    if ((sender == textBox || sender == this) && (event.buttons & Input::MouseButtonLeft))
+        tracker->ClickCell(column, row, tracker->IsShiftDown());
+    Widget::OnClick(sender, event);
+}
+
 void TrackerCell::OnKey(Widget* sender, int key, int keyState)
 {
     if (key == Input::KeyShift && (keyState == 0 || keyState == 1))
@@ -276,6 +378,19 @@ void TrackerCell::OnKey(Widget* sender, int key, int keyState)
     const bool leftOrRight = key == Input::KeyLeft || key == Input::KeyRight;
     if (!leftOrRight)
         edgeArmed = false;
+    const bool moves = key == Input::KeyTab || key == Input::KeyEnter || key == Input::KeyDown ||
+                       key == Input::KeyUp || key == Input::KeyPageUp || key == Input::KeyPageDown || leftOrRight;
+    if (moves)
+        FlushTyping();
+    const int functionKeys[3] = {Input::KeyF5, Input::KeyF6, Input::KeyF7};
+    const int interpolations[3] = {InterpolationLinear, InterpolationCosine, InterpolationStep};
+    for (int i = 0; i < 3; ++i) {
+        if (key == functionKeys[i] && tracker->HasRange()) {
+            FlushTyping();
+            tracker->SetSelectionInterpolation(interpolations[i]);
+            return;
+        }
+    }
     switch (key) {
     case Input::KeyEscape:
         CancelTyping();

@@ -7,7 +7,12 @@
 // itself (a key's values, or clearing a cell that showed a key) is not read back as typing.
 // Text that is not one or two numbers turns the cell red and changes nothing. Everything typed
 // into the cell from entering it until leaving it is one step of the root's history; Escape
-// takes it back and leaves the cell.
+// takes it back and leaves the cell. What was typed is read before the cell is left, so a value
+// typed and followed by Enter or a move in the same pass lands in the row it was typed in.
+//
+// The cell takes the Tracker's range keys (Ctrl+C, X, V, Insert, Delete, Up, Down; Shift with the
+// arrows and Page Up/Down) before its text box; Shift+Left and Shift+Right select text in the
+// text box instead while only part of its text is selected or the caret sits inside it.
 
 #include "core/String.h"
 #include "utils/gui/Widget.h"
@@ -46,6 +51,12 @@ public:
 
     // The row's grey; the state's colour is derived from it.
     void SetRowGrey(int grey);
+    // Inside a range of several cells: drawn tinted.
+    void SetSelected(bool selected);
+    bool IsSelected() const { return selected; }
+    // Reads what was typed and not yet read.
+    void FlushTyping();
+
     // Forgets the key the cell showed; its text empties.
     void Clear();
     void ShowKey(float left, float right, int interpolation);
@@ -55,7 +66,9 @@ public:
 
     void Draw(Widget* widget) override;
     void OnLayout(Widget* widget) override;
+    void HandleKey(int key, int state) override;
     void OnKey(Widget* sender, int key, int state) override;
+    void OnClick(Widget* sender, const Input::MouseEvent& event) override;
     void OnNotify(Widget* sender, int id, Widget* source) override;
     void OnActivated(Widget* sender) override;
 
@@ -66,6 +79,8 @@ private:
     void WriteText(const String& text);
     // Escape: the value typed since the cell was entered is taken back, and the cell left.
     void CancelTyping();
+    // A range key pressed; false when it is not one.
+    bool TakeRangeKey(int key);
 
     int column;
     int row;
@@ -75,6 +90,7 @@ private:
     GUI::Rectangle* background;
     GUI::Rectangle* stripe;
     GUI::TextBox* textBox;
+    bool selected = false;
     bool hasKey = false;
     float leftValue = 0.0f;
     float rightValue = 0.0f;

@@ -1,5 +1,6 @@
 // The Tracker over the fake device: keys typed through the root land in the edited block and
-// drive the bound probe on the next frame; moving between cells wraps at the edges; function
+// drive the bound probe on the next frame; ranges of cells are selected, copied, pasted, cut,
+// nudged, and rows inserted and deleted, each one step; moving between cells wraps at the edges; function
 // keys change a key's interpolation; the grid shows keys between rows and crowded rows; the
 // wheel, the resolution and playback scroll it; the root keeps one tracker.
 #include "input/KeyCodes.h"
@@ -22,6 +23,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace studio_tracker_test {
 
@@ -291,6 +293,159 @@ TEST_F(TrackerTest, FunctionKeysStoreTheKeyAgainWithTheirInterpolation)
     Press(Input::KeyDown);
     Press(Input::KeyF7);
     EXPECT_EQ(block->GetPattern(0)->GetKeyCount(), 1) << "an empty cell stores no key";
+}
+
+// Keys of a range: times of column 0 and 1 after each range key, from the same start each time:
+// keys at rows 1, 2 and 3 (values 1, 2, 3, cosine) in both columns, rows 2 and 3 of column 0
+// selected with Shift+Down. Each action is one step of the history, which Ctrl+Z takes back.
+TEST_F(TrackerTest, RangeKeysInsertDeleteNudgeCutAndSetInterpolationAsOneStepEach)
+{
+    struct Case {
+        const char* what;
+        int key;
+        bool control;
+        std::vector<int> column0;  // key times after the action
+        int interpolationAtRow2;   // of column 0's key at row 2, -1 when none is there
+        const char* row1Text;      // what the grid shows in row 1 of column 0 afterwards
+    } cases[] = {
+        {"Ctrl+Insert inserts as many rows as are selected", Input::KeyInsert, true, {16, 64, 80}, -1, "1"},
+        {"Ctrl+Delete deletes them, the keys below follow", Input::KeyDelete, true, {16}, -1, "1"},
+        {"Ctrl+Down nudges the keys a row down", Input::KeyDown, true, {16, 48, 64}, -1, "1"},
+        {"Ctrl+Up nudges them up over the key above", Input::KeyUp, true, {16, 32}, Utils::Studio::InterpolationCosine, "2"},
+        {"Ctrl+X cuts them", 'X', true, {16}, -1, "1"},
+        {"F5 makes every key of the range linear", Input::KeyF5, false, {16, 32, 48}, Utils::Studio::InterpolationLinear, "1"},
+        {"F7 makes them step", Input::KeyF7, false, {16, 32, 48}, Utils::Studio::InterpolationStep, "1"},
+    };
+    const auto times = [this](int column) {
+        std::vector<int> out;
+        for (const SyncKey& key : block->GetPattern(column)->GetKeys())
+            out.push_back(key.time);
+        return out;
+    };
+    for (int c = 0; c < 2; ++c)
+        for (int r = 1; r <= 3; ++r)
+            block->GetPattern(c)->SetKey(SyncKey{Utils::Studio::InterpolationCosine, float(r), float(r), r * 16});
+    root->GetHistory()->Clear();
+    for (const Case& c : cases) {
+        tracker->SelectCell(0, 2);
+        Key(Input::KeyShift, Input::KeyActionDown);
+        Press(Input::KeyDown);
+        Key(Input::KeyShift, Input::KeyActionUp);
+        ASSERT_TRUE(app->Update());
+        root->Frame();
+        const Tracker::Range range = tracker->GetSelection();
+        ASSERT_EQ(std::vector<int>({range.column, range.row, range.columns, range.rows}), std::vector<int>({0, 2, 1, 2}))
+            << c.what;
+        EXPECT_TRUE(tracker->GetCell(0, 3)->IsSelected() && !tracker->GetCell(0, 1)->IsSelected()) << c.what;
+        if (c.control)
+            Key(Input::KeyControl, Input::KeyActionDown);
+        Press(c.key);
+        if (c.control)
+            Key(Input::KeyControl, Input::KeyActionUp);
+        ASSERT_TRUE(app->Update());
+        root->Frame();
+        EXPECT_EQ(times(0), c.column0) << c.what;
+        EXPECT_EQ(times(1), std::vector<int>({16, 32, 48})) << c.what << ": other columns stay";
+        EXPECT_EQ(KeyAt(0, 32) ? KeyAt(0, 32)->interpolation : -1, c.interpolationAtRow2) << c.what;
+        EXPECT_EQ(root->GetHistory()->GetUndoCount(), 1) << c.what;
+        EXPECT_STREQ(tracker->GetCell(0, 1)->GetTextBox()->GetText().CStr(), c.row1Text) << c.what << ": the grid is refreshed";
+        Key(Input::KeyControl, Input::KeyActionDown);
+        Press('Z');
+        Key(Input::KeyControl, Input::KeyActionUp);
+        ASSERT_TRUE(app->Update());
+        root->Frame();
+        ASSERT_EQ(times(0), std::vector<int>({16, 32, 48})) << c.what << ": undone";
+        ASSERT_EQ(KeyAt(0, 32)->interpolation, Utils::Studio::InterpolationCosine) << c.what;
+        root->GetHistory()->Clear();
+    }
+}
+
+// Shift+Right and Shift+click extend the range across columns; Ctrl+C copies keys with their
+// values and interpolation, Ctrl+V pastes them at the top left of the range in one step, and
+// the pasted cells become the range. The menu's "Edit" entries do the same.
+TEST_F(TrackerTest, CopiedRangesPasteWithTheirInterpolationByKeysAndByTheMenu)
+{
+    block->GetPattern(0)->SetKey(SyncKey{Utils::Studio::InterpolationStep, 1.0f, 2.0f, 16});
+    block->GetPattern(1)->SetKey(SyncKey{Utils::Studio::InterpolationLinear, 3.0f, 3.0f, 32});
+    block->GetPattern(2)->SetKey(SyncKey{Utils::Studio::InterpolationCosine, 9.0f, 9.0f, 16});
+    const auto withControl = [this](int key) {
+        Key(Input::KeyControl, Input::KeyActionDown);
+        Press(key);
+        Key(Input::KeyControl, Input::KeyActionUp);
+        ASSERT_TRUE(app->Update());
+        root->Frame();
+    };
+    // Rows 1 and 2 of columns 0 and 1: a click, then Shift+Right on the cell's whole text and a
+    // Shift+click.
+    Click(Middle(tracker->GetCell(0, 1)));
+    root->Frame();
+    Key(Input::KeyShift, Input::KeyActionDown);
+    Press(Input::KeyRight);
+    root->Frame();
+    EXPECT_EQ(EditedCell(), std::make_pair(1, 1));
+    Click(Middle(tracker->GetCell(1, 2)));
+    Key(Input::KeyShift, Input::KeyActionUp);
+    ASSERT_TRUE(app->Update());
+    root->Frame();
+    Tracker::Range range = tracker->GetSelection();
+    ASSERT_EQ(std::vector<int>({range.column, range.row, range.columns, range.rows}), std::vector<int>({0, 1, 2, 2}));
+    withControl('C');
+    EXPECT_EQ(tracker->GetClipboardColumns(), 2);
+
+    tracker->SelectCell(1, 10);
+    root->GetHistory()->Clear();
+    withControl('V');
+    EXPECT_EQ(KeyAt(1, 160 + 0), (SyncKey{Utils::Studio::InterpolationStep, 1.0f, 2.0f, 160}));
+    EXPECT_EQ(KeyAt(2, 176), (SyncKey{Utils::Studio::InterpolationLinear, 3.0f, 3.0f, 176}));
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), 1);
+    range = tracker->GetSelection();
+    EXPECT_EQ(std::vector<int>({range.column, range.row, range.columns, range.rows}), std::vector<int>({1, 10, 2, 2}));
+
+    // Pasting into the last column leaves the column with no track out; from the menu.
+    tracker->SelectCell(2, 20);
+    Click(Middle(tracker->GetCell(0, 0)), Input::MouseButtonRight);
+    root->Frame();
+    Utils::GUI::MenuItem* edit = Testing::FindMenuItem(tracker->GetContextMenu(), "Edit");
+    ASSERT_NE(edit, nullptr);
+    Click(Middle(edit));
+    root->Frame();
+    Click(Middle(Testing::FindMenuItem(edit->GetSubMenu(), "Paste")));
+    root->Frame();
+    EXPECT_EQ(KeyAt(2, 320), (SyncKey{Utils::Studio::InterpolationStep, 1.0f, 2.0f, 320}));
+    EXPECT_EQ(block->GetPattern(2)->GetKeyCount(), 3);
+    EXPECT_FALSE(tracker->GetContextMenu()->IsVisible());
+}
+
+// A click puts the whole text of the cell under edit, so typing replaces it; a value typed and
+// followed by Enter or Down in the same pass lands in the row it was typed in, also when the
+// move scrolls the grid.
+TEST_F(TrackerTest, AClickSelectsTheTextAndAValueTypedBeforeAMoveInOnePassLandsInItsRow)
+{
+    block->GetPattern(0)->SetKey(SyncKey{Utils::Studio::InterpolationCosine, 5.0f, 5.0f, 64});
+    tracker->Refresh();
+    Click(Middle(tracker->GetCell(0, 4)));
+    root->Frame();
+    Utils::GUI::TextBox* box = tracker->GetCell(0, 4)->GetTextBox();
+    EXPECT_TRUE(box->HasSelection() && box->GetSelectionAnchor() == 0 && box->GetCaret() == 1);
+    Key('7', Input::KeyActionCharacter);
+    Key(Input::KeyEnter, Input::KeyActionDown);
+    Key(Input::KeyEnter, Input::KeyActionUp);
+    ASSERT_TRUE(app->Update());
+    root->Frame();
+    EXPECT_EQ(KeyAt(0, 64)->rightValue, 7.0f);
+    EXPECT_EQ(EditedCell(), std::make_pair(0, 5));
+
+    const int last = tracker->GetVisibleRows() - 1;
+    tracker->SelectCell(1, last);
+    for (char c : std::string("2.5"))
+        Key(c, Input::KeyActionCharacter);
+    Key(Input::KeyDown, Input::KeyActionDown);
+    Key(Input::KeyDown, Input::KeyActionUp);
+    ASSERT_TRUE(app->Update());
+    root->Frame();
+    EXPECT_EQ(tracker->GetFirstRow(), 1) << "the move scrolled";
+    EXPECT_EQ(KeyAt(1, last * 16), (SyncKey{Utils::Studio::InterpolationCosine, 2.5f, 2.5f, last * 16}));
+    EXPECT_EQ(block->GetPattern(1)->GetKeyCount(), 1);
 }
 
 TEST_F(TrackerTest, TheGridShowsKeysBetweenRowsAndCrowdedRows)
