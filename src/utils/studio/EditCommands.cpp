@@ -115,6 +115,23 @@ void BlockMoves::Undo()
         move.block->SetStart(move.before);
 }
 
+// ---- BlockLengthChange ----------------------------------------------------------------------
+
+BlockLengthChange::BlockLengthChange(Block* block, int before, int after)
+    : block(Managed<Block>::Share(block)), before(before), after(after)
+{
+}
+
+void BlockLengthChange::Redo()
+{
+    block->SetLength(after);
+}
+
+void BlockLengthChange::Undo()
+{
+    block->SetLength(before);
+}
+
 // ---- Track groups ---------------------------------------------------------------------------
 
 TrackGroupRemoval::TrackGroupRemoval(SyncData* sync, TrackGroup* group)

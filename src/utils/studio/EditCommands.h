@@ -7,6 +7,7 @@
 // - BlockSlots: blocks put into or taken out of slots of the sync data (create, paste,
 //   delete). A slot that was appended is removed again on Undo, so the file is as before.
 // - BlockMoves: blocks moved along the timeline (one drag, snap included).
+// - BlockLengthChange: a block's length (one drag of its end).
 // - TrackGroupRemoval: a group and the blocks that went with it.
 // - TrackGroupAddition: a group and the tracks (with their bindings) made for it.
 // - TempoChange: the Studio clock's tempo.
@@ -82,6 +83,20 @@ private:
         int after = 0;
     };
     Array<Move> moves;
+};
+
+class BlockLengthChange : public Command {
+public:
+    BlockLengthChange(Block* block, int before, int after);
+
+    void Redo() override;
+    void Undo() override;
+    bool IsEmpty() const override { return before == after; }
+
+private:
+    Managed<Block> block;
+    int before;
+    int after;
 };
 
 class TrackGroupRemoval : public Command {

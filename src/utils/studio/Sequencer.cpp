@@ -18,6 +18,7 @@
 #include "utils/studio/SequencerWidgets.h"
 #include "utils/studio/SyncData.h"
 #include "utils/studio/Tracker.h"
+#include "utils/typography/FontFace.h"
 #include "utils/xml/RWElement.h"
 
 #include <algorithm>
@@ -61,12 +62,12 @@ Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root
     names = new GUI::Table(painter, 1, RowCount);
     AddChild(names);
     names->SetPosition(0, RulerHeight);
-    names->SetSize(NameColumnWidth, RowCount * RowHeight);
+    names->SetSize(NameColumnWidth - sequencer_detail::ScrollBarHeight - 2, RowCount * RowHeight);
     for (int r = 0; r < RowCount; ++r) {
         names->SetRowHeight(r, RowHeight);
         nameLabels[r] = new GUI::Label(painter);
         names->GetCell(0, r)->AddChild(nameLabels[r]);
-        nameLabels[r]->SetSize(NameColumnWidth, RowHeight - 4);
+        nameLabels[r]->SetSize(NameColumnWidth - sequencer_detail::ScrollBarHeight - 2, RowHeight - 4);
         nameLabels[r]->SetTextColor(GUI::Color(0, 0, 0, 255));
     }
 
@@ -123,10 +124,41 @@ Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root
     scrollBar->SetRange(1000);
     scrollBar->SetPageSize(10);
 
+    groupScroll = skin->CreateScrollBar();
+    AddChild(groupScroll);
+    groupScroll->SetVertical();
+    groupScroll->SetPosition(NameColumnWidth - sequencer_detail::ScrollBarHeight - 1, RulerHeight);
+    groupScroll->SetSize(sequencer_detail::ScrollBarHeight, RowCount * RowHeight);
+    groupScroll->SetRange(1);
+    groupScroll->SetPageSize(RowCount);
+
     BuildMenu();
 }
 
 Sequencer::~Sequencer() = default;
+
+void Sequencer::SetFirstGroup(int group)
+{
+    groupScroll->SetRange(std::max(1, root->GetSyncData()->GetTrackGroupCount()));
+    groupScroll->SetScrollPosition(group);
+    firstGroup = groupScroll->GetScrollPosition();
+    dirty = true;
+}
+
+int Sequencer::LabelStepBars(double pixelsPerQtick, int64_t firstBar, int digitWidth)
+{
+    const double barWidth = pixelsPerQtick * sequencer_detail::QticksPerBar;
+    int step = 1;
+    while (step < (1 << 24)) {
+        int digits = 1;
+        for (int64_t last = std::max<int64_t>(0, firstBar + int64_t(RulerCount) * step); last >= 10; last /= 10)
+            ++digits;
+        if (barWidth * step >= digits * digitWidth + LabelGap)
+            break;
+        step *= 2;
+    }
+    return step;
+}
 
 void Sequencer::BuildMenu()
 {
@@ -265,6 +297,12 @@ void Sequencer::Draw(Widget* widget)
 {
     if (widget == this) {
         bool rebuild = dirty || GUI::Now() - lastRebuild >= RebuildInterval;
+        // The labels are drawn in this font too: without one, drawing fails either way.
+        if (Typography::FontFace* face = GetFontFacePointer(); face != digitFace) {
+            digitFace = face;
+            digitWidth = std::max(1, face->Measure("0", 1));
+            rebuild = true;
+        }
         const float barValue = zoomBar->GetValue();
         if (!zoomFromBar || barValue != static_cast<float>(zoom)) {
             zoomFromBar = true;
@@ -274,6 +312,10 @@ void Sequencer::Draw(Widget* widget)
         const double scrolled = 64.0 * scrollBar->GetScrollPosition();
         if (scrolled != viewStart) {
             viewStart = scrolled;
+            rebuild = true;
+        }
+        if (groupScroll->GetScrollPosition() != firstGroup) {
+            firstGroup = groupScroll->GetScrollPosition();
             rebuild = true;
         }
         if (rebuild)
@@ -302,9 +344,14 @@ void Sequencer::Rebuild()
         FollowTime();
     SyncData* sync = root->GetSyncData();
     const int width = timeArea->GetSize().x;
-    const int shownGroups = std::min(RowCount, sync->GetTrackGroupCount());
+    const int groups = sync->GetTrackGroupCount();
+    if (groupScroll->GetRange() != std::max(1, groups))
+        groupScroll->SetRange(std::max(1, groups));
+    firstGroup = std::clamp(firstGroup, 0, std::max(0, groups - 1));
+    if (groupScroll->GetScrollPosition() != firstGroup)
+        groupScroll->SetScrollPosition(firstGroup);
     for (int r = 0; r < RowCount; ++r) {
-        const String& name = r < shownGroups ? sync->GetTrackGroup(r)->GetName() : String();
+        const String& name = firstGroup + r < groups ? sync->GetTrackGroup(firstGroup + r)->GetName() : String();
         if (nameLabels[r]->GetText() != name)
             nameLabels[r]->SetText(name);
     }
@@ -314,8 +361,9 @@ void Sequencer::Rebuild()
         Block* block = sync->GetBlock(index);
         if (!block)
             continue;
-        const int row = sync->IndexOfTrackGroup(block->GetGroup());
-        if (row < 0 || row >= RowCount)
+        const int group = sync->IndexOfTrackGroup(block->GetGroup());
+        const int row = group - firstGroup;
+        if (group < 0 || row < 0 || row >= RowCount)
             continue;
         const double x0 = ToPixels(block->GetStart());
         const double x1 = ToPixels(double(block->GetStart()) + block->GetLength());
@@ -345,9 +393,10 @@ void Sequencer::Rebuild()
         panelBlocks[slot] = -1;
     }
 
-    const int64_t firstBar = static_cast<int64_t>(std::floor(viewStart / 64.0));
+    const int step = LabelStepBars(PixelsPerQtick(), static_cast<int64_t>(std::floor(viewStart / 64.0)), digitWidth);
+    const int64_t firstBar = static_cast<int64_t>(std::floor(viewStart / 64.0 / step)) * step;
     for (int i = 0; i < RulerCount; ++i) {
-        const int64_t bar = firstBar + i;
+        const int64_t bar = firstBar + int64_t(i) * step;
         const int x = static_cast<int>(std::lround(ToPixels(double(bar) * 64.0)));
         gridLines[i]->SetPosition(x, 0);
         rulerLabels[i]->SetPosition(x + 2, 2);
@@ -404,9 +453,9 @@ TrackGroup* Sequencer::GroupAt(int screenY) const
         return nullptr;
     const int row = y / RowHeight;
     SyncData* sync = root->GetSyncData();
-    if (row >= RowCount || row >= sync->GetTrackGroupCount())
+    if (row >= RowCount || firstGroup + row >= sync->GetTrackGroupCount())
         return nullptr;
-    return sync->GetTrackGroup(row);
+    return sync->GetTrackGroup(firstGroup + row);
 }
 
 int Sequencer::BlockOfPanel(Widget* widget) const
@@ -435,6 +484,18 @@ void Sequencer::OnMouseDown(Widget* sender, const Input::MouseEvent& event)
     draggingTime = false;
     PruneSelection();
     const int index = BlockOfPanel(sender);
+    resizing.Set(nullptr);
+    if (index >= 0 && (event.buttons & Input::MouseButtonLeft)) {
+        GUI::Panel* panel = GetBlockPanel(index);
+        const int right = panel->GetScreenPosition().x + panel->GetSize().x;
+        Block* block = root->GetSyncData()->GetBlock(index);
+        // A block cut by the right edge of the view shows no end to grab.
+        if (block && right - event.x <= EndGrip && right - event.x >= 0 &&
+            ToPixels(double(block->GetStart()) + block->GetLength()) <= timeArea->GetSize().x) {
+            resizing = Managed<Block>::Share(block);
+            resizeBefore = block->GetLength();
+        }
+    }
     if (index >= 0 && root->GetSyncData()->GetBlock(index)) {
         if (!root->IsControlDown())
             selection.Clear();
@@ -483,6 +544,10 @@ void Sequencer::Track(const Input::MouseEvent& event)
         dirty = true;
         return;
     }
+    if (resizing) {
+        TrackLength(at.x);
+        return;
+    }
     PruneSelection();
     if (selection.IsEmpty())
         return;
@@ -500,6 +565,20 @@ void Sequencer::Track(const Input::MouseEvent& event)
         return;
     for (int index : selection)
         sync->MoveBlock(index, static_cast<int>(delta));
+    dirty = true;
+}
+
+void Sequencer::TrackLength(int screenX)
+{
+    Block* block = resizing.Get();
+    const int64_t start = block->GetStart();
+    const int64_t firstBarEnd = (start / sequencer_detail::QticksPerBar + 1) * sequencer_detail::QticksPerBar;
+    int64_t end = sequencer_detail::NearestBar(FromPixels(LocalX(screenX))) * sequencer_detail::QticksPerBar;
+    end = std::min(std::max(end, firstBarEnd), int64_t(INT32_MAX / 64) * 64);
+    const int length = static_cast<int>(std::max<int64_t>(end - start, 1));
+    if (length == block->GetLength())
+        return;
+    block->SetLength(length);
     dirty = true;
 }
 
@@ -523,6 +602,14 @@ void Sequencer::Release(const Input::MouseEvent* event)
     dirty = true;
     if (draggingTime) {
         draggingTime = false;
+        return;
+    }
+    if (resizing) {
+        Managed<Block> block = std::move(resizing);
+        dragBlocks.Clear();
+        dragStarts.Clear();
+        if (block->GetLength() != resizeBefore)
+            root->GetHistory()->Record(new BlockLengthChange(block.Get(), resizeBefore, block->GetLength()));
         return;
     }
     PruneSelection();
@@ -593,8 +680,15 @@ void Sequencer::OnClick(Widget* sender, const Input::MouseEvent& event)
     if (!(event.buttons & Input::MouseButtonLeft))
         return;
     const int index = BlockOfPanel(sender);
-    auto* tracker = dynamic_cast<Tracker*>(root->GetTracker());
-    if (index >= 0 && tracker && root->GetSyncData()->GetBlock(index))
+    if (index < 0 || !root->GetSyncData()->GetBlock(index))
+        return;
+    if (GUI::Point(event.x, event.y) != pressMouse)
+        return;
+    if (!root->GetTracker()) {
+        root->OpenTracker();
+        Activate();
+    }
+    if (auto* tracker = dynamic_cast<Tracker*>(root->GetTracker()))
         tracker->EditBlock(root->GetSyncData()->GetBlock(index));
 }
 
@@ -648,6 +742,10 @@ void Sequencer::RunMenuItem(Widget* item)
 void Sequencer::OnWheel(Widget* sender, const Input::MouseEvent& event)
 {
     GUI::Applet::OnWheel(sender, event);
+    if (root->IsShiftDown()) {
+        SetFirstGroup(firstGroup - event.wheel / 120);
+        return;
+    }
     root->SetTime(root->GetTime() + event.wheel * 0.01);
     FollowTime();
     dirty = true;
@@ -675,6 +773,7 @@ void Sequencer::OnProjectChanged(Change change)
         dragBlocks.Clear();
         dragStarts.Clear();
         pressed = false;
+        resizing.Set(nullptr);
         targetGroup.Set(nullptr);
     }
     dirty = true;

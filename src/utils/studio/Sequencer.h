@@ -11,7 +11,16 @@
 // the selection. Dragging moves the selected blocks by whole qticks and never below 0;
 // releasing snaps their starts to the nearest bar. Without a selection, dragging along a row
 // draws a new block of its group from the bar nearest the press to the bar nearest the release.
-// A left click on a block opens it in the root's Tracker; a right click opens the block menu.
+// Pressing within EndGrip pixels of a block's right end and dragging changes its length instead:
+// its end snaps to the nearest bar, never before the first bar after its start. A left click on
+// a block (a press and release without a drag) opens it in the root's Tracker, opening the
+// Tracker first when there is none (the Sequencer keeps the keys); a right click opens the block
+// menu.
+//
+// RowCount rows are shown from the first shown group on, which the vertical scroll bar beside
+// the names (or the wheel with Shift held) chooses, so any number of groups can be reached. The
+// ruler labels every bar while bars are wide enough for the widest label shown, else every 2nd,
+// 4th, 8th ... bar, so labels never overlap.
 // Ctrl+C copies, Ctrl+V pastes at the root's time, releasing Delete deletes the selection; the
 // wheel moves the time by 0.01 seconds per unit.
 //
@@ -46,6 +55,10 @@ class Slider;
 class Table;
 }  // namespace Nimbrel::Utils::GUI
 
+namespace Nimbrel::Utils::Typography {
+class FontFace;
+}  // namespace Nimbrel::Utils::Typography
+
 namespace Nimbrel::Utils::Studio {
 
 class Root;
@@ -60,6 +73,11 @@ public:
     static constexpr int RulerHeight = 18;
     static constexpr int NameColumnWidth = 200;
     static constexpr double RebuildInterval = 0.03;
+    static constexpr int EndGrip = 5;
+    // A ruler label's room in pixels: the width of a digit of the labels' font (DigitWidth
+    // without one) per digit, and LabelGap between labels.
+    static constexpr int DigitWidth = 8;
+    static constexpr int LabelGap = 6;
     // The smallest start an empty clipboard offers Paste.
     static constexpr int NoStart = 134217727;
 
@@ -95,6 +113,12 @@ public:
     GUI::Widget* GetMarker() const;
     GUI::Slider* GetZoomBar() const { return zoomBar; }
     GUI::ScrollBar* GetScrollBar() const { return scrollBar; }
+    GUI::ScrollBar* GetGroupScrollBar() const { return groupScroll; }
+    // The group shown in the first row.
+    int GetFirstGroup() const { return firstGroup; }
+    void SetFirstGroup(int group);
+    // Bars between two ruler labels (1, 2, 4, 8 ...) at a zoom, for labels from firstBar on.
+    static int LabelStepBars(double pixelsPerQtick, int64_t firstBar, int digitWidth = DigitWidth);
     GUI::Menu* GetBlockMenu() const { return menu; }
     TrackGroup* GetTargetGroup() const { return targetGroup.Get(); }
 
@@ -122,6 +146,8 @@ private:
     void Track(const Input::MouseEvent& event);
     void Release(const Input::MouseEvent* event);
     void SnapSelection();
+    // Follows the pointer while the end of a block is dragged.
+    void TrackLength(int screenX);
     // Keeps the marker in view by moving the view start.
     void FollowTime();
     void SetViewStartBars(int bars);
@@ -147,6 +173,11 @@ private:
     MarkerWidget* marker = nullptr;
     GUI::Slider* zoomBar = nullptr;
     GUI::ScrollBar* scrollBar = nullptr;
+    GUI::ScrollBar* groupScroll = nullptr;
+    int firstGroup = 0;
+    // The width of a digit of the labels' font, measured when the font changes.
+    const Typography::FontFace* digitFace = nullptr;
+    int digitWidth = DigitWidth;
     // Panels are children of the time area, kept for reuse; slot i shows panelBlocks[i].
     Array<GUI::Panel*> panels;
     Array<int> panelBlocks;
@@ -174,6 +205,9 @@ private:
     // The selected blocks and their starts when the press began: a drag is one step.
     Array<Managed<Block>> dragBlocks;
     Array<int> dragStarts;
+    // The block whose end is being dragged, and its length when the press began.
+    Managed<Block> resizing;
+    int resizeBefore = 0;
     bool dirty = true;
     double lastRebuild = -1.0e9;
 };

@@ -354,6 +354,118 @@ TEST_F(SequencerTest, TheRulerAndTheWheelMoveTheTimeAndALeftClickEditsTheBlockIn
     EXPECT_EQ(tracker->GetBlock(), sync->GetBlock(index));
 }
 
+// Fourteen groups: the vertical scroll bar (and the wheel with Shift) chooses the first row, and
+// names, blocks, drawing and the right-click menu follow the rows shown.
+TEST_F(SequencerTest, TheGroupScrollBarReachesEveryGroupForShowingAndEditing)
+{
+    for (int g = 2; g < 14; ++g) {
+        const std::string name = ".g" + std::to_string(g);
+        Utils::Studio::TrackGroup* group = sync->GetTrackGroup(sync->AddTrackGroup(name.c_str()));
+        group->AddTrack(sync->GetTrack(sync->AddTrack((name + ".x").c_str())));
+    }
+    const int late = sync->CreateBlock(128, 128, sync->GetTrackGroup(12));
+    // Room below the lowest row for the block menu, which opens inside the window.
+    sequencer->SetPosition(0, 20);
+    sequencer->SetSize(960, 440);
+    Frame();
+    EXPECT_EQ(sequencer->GetBlockPanel(late), nullptr) << "group 12 is below the rows shown";
+    EXPECT_EQ(sequencer->GetGroupScrollBar()->GetRange(), 14);
+
+    sequencer->GetGroupScrollBar()->SetScrollPosition(5);
+    Frame();
+    EXPECT_EQ(sequencer->GetFirstGroup(), 5);
+    EXPECT_STREQ(sequencer->GetNameLabel(0)->GetText().CStr(), ".g5");
+    ASSERT_NE(sequencer->GetBlockPanel(late), nullptr);
+    EXPECT_EQ(sequencer->GetBlockPanel(late)->GetPosition().y, Sequencer::RulerHeight + 7 * Sequencer::RowHeight + 2);
+    Draw(4.0, 6.0, 2);
+    EXPECT_EQ(sync->GetBlock(sync->GetBlockCount() - 1)->GetGroup(), sync->GetTrackGroup(7)) << "drawn on the 3rd row shown";
+    ChooseBlockMenu(At(10.0, 7), "Delete Track");
+    EXPECT_EQ(sync->GetTrackGroupCount(), 13);
+    EXPECT_EQ(sync->GetBlock(late), nullptr) << "the 8th row shown held group 12";
+
+    Key(Input::KeyShift, Input::KeyActionDown);
+    Send(Testing::MouseWheel(At(5.0, 0).x, At(5.0, 0).y, -240));
+    Key(Input::KeyShift, Input::KeyActionUp);
+    ASSERT_TRUE(app->Update());
+    EXPECT_EQ(sequencer->GetFirstGroup(), 7) << "two notches down";
+}
+
+// Dragging a block's end changes its length to the nearest bar, never shorter than to the first
+// bar after its start; one step of the history; the start stays.
+TEST_F(SequencerTest, DraggingABlocksEndSetsItsLengthToTheNearestBar)
+{
+    sequencer->GetZoomBar()->SetValue(40.0f);  // 30 pixels per bar
+    const int index = sync->CreateBlock(96, 160, sync->GetTrackGroup(0));  // 1.5 to 4 bars
+    Frame();
+    root->GetHistory()->Clear();
+    struct Case {
+        double toBars;
+        int length;
+    } cases[] = {{6.4, 6 * 64 - 96}, {6.6, 7 * 64 - 96}, {0.2, 2 * 64 - 96}, {3.0, 3 * 64 - 96}};
+    for (const Case& c : cases) {
+        Utils::GUI::Panel* panel = sequencer->GetBlockPanel(index);
+        ASSERT_NE(panel, nullptr);
+        const Point end = panel->GetScreenPosition() + Point(panel->GetSize().x - 2, panel->GetSize().y / 2);
+        Press(end);
+        DragTo(Point(At(c.toBars, 0).x, end.y));
+        EXPECT_EQ(sync->GetBlock(index)->GetLength(), c.length) << c.toBars;
+        Release(Point(At(c.toBars, 0).x, end.y));
+        EXPECT_EQ(sync->GetBlock(index)->GetStart(), 96) << c.toBars;
+        EXPECT_EQ(sync->GetBlock(index)->GetLength(), c.length) << c.toBars;
+    }
+    EXPECT_EQ(root->GetHistory()->GetUndoCount(), 4);
+    root->Undo();
+    EXPECT_EQ(sync->GetBlock(index)->GetLength(), 2 * 64 - 96);
+    // A press in the middle still moves the block.
+    Frame();
+    Press(OnBlock(index));
+    DragTo(OnBlock(index) + Point(30, 0));
+    Release(OnBlock(index));
+    EXPECT_EQ(sync->GetBlock(index)->GetStart(), 192) << "moved a bar to 2.5 bars, snapped up";
+    EXPECT_EQ(sync->GetBlock(index)->GetLength(), 2 * 64 - 96);
+}
+
+// At every zoom and view start, the labels shown are at least as far apart as the text of the
+// left one is wide (with the font the Studio draws them in), and they fall on whole bars.
+TEST_F(SequencerTest, RulerLabelsNeverOverlapAtAnyZoom)
+{
+    for (float zoomValue : {0.0f, 3.0f, 10.0f, 40.0f, 100.0f}) {
+        for (int startBar : {0, 97, 5000, 123456}) {
+            sequencer->GetZoomBar()->SetValue(zoomValue);
+            sequencer->GetScrollBar()->SetRange(200000);
+            sequencer->GetScrollBar()->SetScrollPosition(startBar);
+            Frame();
+            int shown = 0;
+            for (int i = 0; i + 1 < Sequencer::RulerCount; ++i) {
+                Utils::GUI::Label* label = sequencer->GetRulerLabel(i);
+                Utils::GUI::Label* next = sequencer->GetRulerLabel(i + 1);
+                if (label->GetPosition().x > sequencer->GetTimeArea()->GetSize().x)
+                    break;
+                const String text = label->GetText();
+                const int width = face->Measure(text.CStr(), text.Length());
+                EXPECT_GT(next->GetPosition().x - label->GetPosition().x, width)
+                    << "zoom " << zoomValue << " from bar " << startBar << ": label " << text.CStr();
+                ++shown;
+            }
+            EXPECT_GE(shown, 3) << "zoom " << zoomValue;
+        }
+    }
+}
+
+// With no Tracker open, a click on a block opens one on that block; the Sequencer keeps the keys.
+TEST_F(SequencerTest, AClickOnABlockWithNoTrackerOpensOne)
+{
+    const int index = sync->CreateBlock(64, 256, sync->GetTrackGroup(1));
+    Frame();
+    ASSERT_EQ(root->GetTracker(), nullptr);
+    ClickAt(OnBlock(index));
+    auto* tracker = dynamic_cast<Utils::Studio::Tracker*>(root->GetTracker());
+    ASSERT_NE(tracker, nullptr);
+    EXPECT_TRUE(tracker->IsVisible());
+    EXPECT_EQ(tracker->GetBlock(), sync->GetBlock(index));
+    EXPECT_TRUE(sequencer->IsActive());
+}
+
 TEST_F(SequencerTest, TheZoomBarScrollBarAndPlayingTimeSetTheView)
 {
     const int index = sync->CreateBlock(384, 64, sync->GetTrackGroup(0));
