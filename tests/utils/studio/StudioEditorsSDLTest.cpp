@@ -338,4 +338,127 @@ TEST_F(StudioEditorsTest, UndoAndRedoOfTypedKeysAndOfADeletedTrackShowInTheProbe
     Pump();  // the loop goes on
 }
 
+// Fourteen groups in the Sequencer, scrolled with Shift and the wheel until the last shows; a
+// click on its block opens a Tracker, where values are typed (each followed by Enter in the same
+// pass), copied over a range chosen with Shift+Down and pasted with Ctrl+C and Ctrl+V, rows
+// inserted with Ctrl+Insert and the insertion undone; then the block's end dragged a few bars
+// on. All of it as events pushed into SDL's queue, with the keys and the probe checked at each
+// step. The picture "studio-tracker-range.png" shows the scrolled Sequencer and the range.
+TEST_F(StudioEditorsTest, RangeEditsInTheTrackerAndAScrolledSequencerDriveTheProbe)
+{
+    if (std::getenv(ProjectVariable))
+        GTEST_SKIP() << "inside the fresh process";
+    SyncData* sync = root->GetSyncData();
+    for (int g = 0; g < 14; ++g)
+        BoundGroup(("level" + std::to_string(g)).c_str());
+    const int block = sync->CreateBlock(BlockStart, 256, sync->GetTrackGroup(13));
+    Utils::Studio::Pattern* level = sync->GetBlock(block)->GetPattern(0);
+    root->Pause();
+    ChooseFromMenu("Syncing", "Sequencer", FreeSpot);
+    sequencer = Find<Sequencer>();
+    ASSERT_NE(sequencer, nullptr);
+    sequencer->SetPosition(10, 330);
+    Render();
+    ASSERT_EQ(sequencer->GetBlockPanel(block), nullptr) << "the 14th group is below the rows shown";
+
+    const auto withKey = [this](SDL_Keycode held, SDL_Keycode key) {
+        Testing::PushKey(windowID, SDL_KEYDOWN, held);
+        PushKey(key);
+        Testing::PushKey(windowID, SDL_KEYUP, held);
+        Pump();
+        Render();
+    };
+    const Point over = sequencer->GetTimeArea()->GetScreenPosition() + Point(300, 60);
+    // A pass hands keys on before the pointer: Shift goes down in a pass of its own.
+    Testing::PushKey(windowID, SDL_KEYDOWN, SDLK_LSHIFT);
+    Pump();
+    Testing::PushMouseMotion(windowID, over.x, over.y);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = windowID;
+    wheel.wheel.y = -5;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    wheel.wheel.mouseX = over.x;
+    wheel.wheel.mouseY = over.y;
+    ASSERT_EQ(SDL_PushEvent(&wheel), 1);
+    Pump();
+    Testing::PushKey(windowID, SDL_KEYUP, SDLK_LSHIFT);
+    Pump();
+    Render();
+    EXPECT_EQ(sequencer->GetFirstGroup(), 5);
+    Utils::GUI::Panel* panel = sequencer->GetBlockPanel(block);
+    ASSERT_NE(panel, nullptr);
+
+    ASSERT_EQ(root->GetTracker(), nullptr);
+    PushClick(panel->GetScreenPosition() + Point(4, panel->GetSize().y / 2));
+    Pump();
+    Render();
+    tracker = dynamic_cast<Tracker*>(root->GetTracker());
+    ASSERT_NE(tracker, nullptr) << "the click opened a Tracker";
+    ASSERT_EQ(tracker->GetBlock(), sync->GetBlock(block));
+    tracker->SetPosition(10, 10);
+    Render();
+
+    // "3" in row 1 and "5" in row 2, each typed and followed by Enter in one pass.
+    Utils::Studio::TrackerCell* cell = tracker->GetCell(0, 1);
+    PushClick(cell->GetScreenPosition() + Point(10, cell->GetSize().y / 2));
+    Pump();
+    for (const char* value : {"3", "5"}) {
+        PushText(value);
+        PushKey(SDLK_RETURN);
+        Pump();
+        Render();
+    }
+    ASSERT_EQ(level->GetKeyCount(), 2);
+    EXPECT_EQ(level->GetKeyAt(0), (Utils::Studio::Key{Utils::Studio::InterpolationCosine, 3.0f, 3.0f, 16}));
+    EXPECT_EQ(level->GetKeyAt(1).time, 32);
+
+    // Rows 1 and 2 copied, pasted at row 6, then as many rows inserted there.
+    PushKey(SDLK_UP);
+    Pump();
+    withKey(SDLK_LSHIFT, SDLK_UP);
+    withKey(SDLK_LCTRL, SDLK_c);
+    Utils::Studio::TrackerCell* target = tracker->GetCell(0, 6);
+    PushClick(target->GetScreenPosition() + Point(10, target->GetSize().y / 2));
+    Pump();
+    withKey(SDLK_LCTRL, SDLK_v);
+    EXPECT_EQ(level->GetKeyCount(), 4);
+    EXPECT_EQ(level->GetKeyAt(2).time, 96);
+    EXPECT_EQ(level->GetKeyAt(3), (Utils::Studio::Key{Utils::Studio::InterpolationCosine, 5.0f, 5.0f, 112}));
+    const auto probe = [this](int qticks) {
+        root->SetTimeQticks(BlockStart + qticks);
+        Render();
+        Utils::ProbeProxy* probes = Utils::ProbeProxy::GetGlobal();
+        return probes->GetValue(probes->GetProbeIndex("level13"));
+    };
+    EXPECT_EQ(probe(112), 5.0f);
+    withKey(SDLK_LCTRL, SDLK_INSERT);
+    EXPECT_EQ(level->GetKeyAt(2).time, 128);
+    EXPECT_EQ(level->GetKeyAt(3).time, 144);
+    EXPECT_EQ(probe(144), 5.0f);
+    withKey(SDLK_LCTRL, SDLK_z);
+    EXPECT_EQ(level->GetKeyAt(3).time, 112);
+    EXPECT_EQ(probe(112), 5.0f);
+
+    // The block's end, dragged 30 pixels (5 bars at 6 pixels a bar) to the right.
+    panel = sequencer->GetBlockPanel(block);
+    const Point end = panel->GetScreenPosition() + Point(panel->GetSize().x - 2, panel->GetSize().y / 2);
+    Testing::PushMouseMotion(windowID, end.x, end.y);
+    Testing::PushMouseButton(windowID, SDL_BUTTON_LEFT, true, end.x, end.y);
+    Pump();
+    Testing::PushMouseMotion(windowID, end.x + 30, end.y, SDL_BUTTON_LMASK);
+    Pump();
+    Testing::PushMouseButton(windowID, SDL_BUTTON_LEFT, false, end.x + 30, end.y);
+    Pump();
+    Render();
+    EXPECT_EQ(sync->GetBlock(block)->GetStart(), BlockStart);
+    EXPECT_EQ(sync->GetBlock(block)->GetLength(), 256 + 5 * 64);
+    EXPECT_EQ(tracker->GetRowCount(), (256 + 5 * 64) / 16) << "the Tracker follows the new length";
+
+    tracker->SelectRange(0, 6, 0, 7);
+    root->SetTimeQticks(BlockStart + 100);
+    const Testing::Frame frame = Render();
+    Testing::WritePng(PicturePath("studio-tracker-range.png"), frame.width, frame.height, frame.rgb);
+}
+
 }  // namespace studio_editors_sdl_test
