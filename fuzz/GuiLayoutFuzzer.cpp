@@ -1,10 +1,14 @@
 // Studio layout files: the GUIWidget request of the default proxy, which reads the file as an
-// XML document and builds its widgets; then the widgets are closed and collected.
+// XML document and builds its widgets; then the widgets are closed and collected. The Studio's
+// loop and bookmarks are read from the same document, as the Studio reads them.
 #include "FuzzProxy.h"
 
 #include "support/RecordingBlitter.h"
 #include "utils/gui/DefaultSkin.h"
 #include "utils/gui/Widget.h"
+#include "utils/loaders/XmlLoader.h"
+#include "utils/studio/PlaybackMarks.h"
+#include "utils/xml/Document.h"
 
 using namespace Nimbrel;
 
@@ -23,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
         layout->Close();
+    });
+    Fuzzing::Attempt([&] {
+        Managed<Utils::Xml::Document> document(Utils::Loaders::XmlLoader::Parse(data, size));
+        if (Utils::Xml::Element* root = document->GetRoot())
+            Utils::Studio::PlaybackMarks().Load(root);
     });
     proxy->SetSkin(static_cast<Utils::GUI::Skin*>(nullptr));
     proxy->Collect();

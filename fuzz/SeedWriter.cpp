@@ -380,6 +380,9 @@ void GuiLayoutSeeds()
                                            "  <studio_root><widget pos=\"(1,2)\"/></studio_root>\n"
                                            "</studio_root>\n"));
     Seed("gui_layout", "refused.xml", text("<studio_root><widget pos=\"(1)\"/><probe_monitor><watch probe=\"a\"/></probe_monitor></studio_root>"));
+    Seed("gui_layout", "marks.xml", text("<studio_root><tracker pos=\"(60, 60)\"/><loop end=\"128\" start=\"96\"/>"
+                                         "<bookmark time=\"100\"/><bookmark time=\"300\"/></studio_root>"));
+    Seed("gui_layout", "marks-refused.xml", text("<studio_root><loop start=\"9\" end=\"3\"/><bookmark time=\"-1\"/></studio_root>"));
 }
 
 // NSG: a library of each record kind, written field by field, and the bare header.

@@ -50,8 +50,12 @@ GUI::Widget* GUILoader::Build(Xml::Element* element, ResourceProxy* proxy, int d
             throw Exception(String::Format("Containers nest deeper than %d levels", MaximumDepth));
         // Released (and left to Widget::Collect) when a child fails.
         Managed<GUI::Widget> container(new GUI::Widget(skin->GetPainter()));
-        for (Xml::Element* child = element->GetFirstChild(); child; child = child->GetNextSibling())
+        for (Xml::Element* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+            // The Studio's loop and bookmarks are read by the Studio (PlaybackMarks.h).
+            if (child->GetName() == "loop" || child->GetName() == "bookmark")
+                continue;
             container->AddChild(Build(child, proxy, depth + 1));
+        }
         return container.Detach();
     }
     Managed<GUI::Widget> widget;

@@ -198,4 +198,11 @@ bool TempoChange::Absorb(Command* next)
     return true;
 }
 
+// ---- MarksChange ----------------------------------------------------------------------------
+
+MarksChange::MarksChange(PlaybackMarks* marks, const PlaybackMarks& before, const PlaybackMarks& after)
+    : marks(marks), before(before), after(after)
+{
+}
+
 }  // namespace Nimbrel::Utils::Studio

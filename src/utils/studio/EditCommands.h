@@ -11,6 +11,7 @@
 // - TrackGroupRemoval: a group and the blocks that went with it.
 // - TrackGroupAddition: a group and the tracks (with their bindings) made for it.
 // - TempoChange: the Studio clock's tempo.
+// - MarksChange: the loop and the bookmarks.
 //
 // Every command holds counted references to what it changes, so it stays valid whatever
 // windows close meanwhile.
@@ -21,6 +22,7 @@
 #include "utils/studio/History.h"
 #include "utils/studio/Key.h"
 #include "utils/studio/Pattern.h"
+#include "utils/studio/PlaybackMarks.h"
 #include "utils/studio/TrackGroup.h"
 
 namespace Nimbrel::Utils::Studio {
@@ -147,6 +149,20 @@ private:
     MusicalClock* clock;
     double before;
     double after;
+};
+
+class MarksChange : public Command {
+public:
+    // The marks are borrowed: they belong to the root that owns the history.
+    MarksChange(PlaybackMarks* marks, const PlaybackMarks& before, const PlaybackMarks& after);
+
+    void Redo() override { *marks = after; }
+    void Undo() override { *marks = before; }
+
+private:
+    PlaybackMarks* marks;
+    PlaybackMarks before;
+    PlaybackMarks after;
 };
 
 }  // namespace Nimbrel::Utils::Studio

@@ -176,6 +176,13 @@ void Root::SetFont(const GUI::FontResource& font)
 void Root::Frame()
 {
     clock.Advance();
+    if (!IsPaused()) {
+        const double now = GetTimeQticks();
+        const double wrapped = marks.Wrap(lastFrameQticks, now);
+        if (wrapped != now)
+            SetTimeQticks(wrapped);
+    }
+    lastFrameQticks = GetTimeQticks();
     Draw2D::Blitter* blitter = GetPainter();
     blitter->Begin();
     Widget::Frame();  // Draw(this), then every child's Frame
@@ -254,6 +261,15 @@ void Root::HandleKey(int key, int state)
         controlDown = state == 0;
     if (key == Input::KeyShift && downOrUp)
         shiftDown = state == 0;
+    if (controlDown && downOrUp && (key == 'B' || key == Input::KeyPageDown || key == Input::KeyPageUp)) {
+        if (state == 0) {
+            if (key == 'B')
+                ToggleBookmarkHere();
+            else
+                JumpToBookmark(key == Input::KeyPageDown);
+        }
+        return;
+    }
     if (controlDown && downOrUp && (key == 'S' || key == 'Z' || key == 'Y')) {
         if (state == 0) {
             if (key == 'S')
@@ -461,6 +477,33 @@ void Root::ChangeTempo(double bpm)
     history->Record(new TempoChange(&clock, before, bpm));
 }
 
+void Root::ChangeMarks(const PlaybackMarks& after)
+{
+    if (after == marks)
+        return;
+    const PlaybackMarks before = marks;
+    marks = after;
+    history->Record(new MarksChange(&marks, before, after));
+}
+
+void Root::ToggleBookmarkHere()
+{
+    // The clock keeps seconds: a time set in qticks can come back a hair early.
+    PlaybackMarks after = marks;
+    if (after.ToggleBookmark(static_cast<int>(std::clamp(std::floor(GetTimeQticks() + 1.0e-6), 0.0, double(INT32_MAX)))))
+        ChangeMarks(after);
+}
+
+bool Root::JumpToBookmark(bool forward)
+{
+    const int target = forward ? marks.NextBookmark(GetTimeQticks()) : marks.PreviousBookmark(GetTimeQticks());
+    if (target < 0)
+        return false;
+    SetTimeQticks(target);
+    lastFrameQticks = target;
+    return true;
+}
+
 void Root::SetDataFolder(const FolderResource& folder)
 {
     dataFolder = folder;
@@ -496,6 +539,7 @@ void Root::ProjectReplaced()
 void Root::NewProject()
 {
     syncData->Clear();
+    marks = PlaybackMarks();
     ProjectReplaced();
 }
 
@@ -659,6 +703,7 @@ Xml::Element* Root::SaveLayout()
     for (int i = 0; i < GetChildCount(); ++i)
         if (Xml::Element* element = GetChild(i)->SaveLayout())
             layout->AppendChild(element);
+    marks.Save(layout.Get());
     return layout.Detach();
 }
 

@@ -36,6 +36,7 @@
 #include "utils/studio/Dialog.h"
 #include "utils/studio/History.h"
 #include "utils/studio/MusicalClock.h"
+#include "utils/studio/PlaybackMarks.h"
 #include "utils/studio/ProjectView.h"
 #include "utils/studio/SaveComponent.h"
 
@@ -82,6 +83,17 @@ public:
     void SetTempo(double bpm) { clock.SetTempo(bpm); }
     // The author's change of tempo: one step of the history.
     void ChangeTempo(double bpm);
+
+    // The loop and the bookmarks (PlaybackMarks.h), saved in the layout file. While playing, a
+    // frame that passes the loop's end from inside the loop goes back to its start (by as much
+    // as it passed the end), and the music seeks with the clock. Ctrl+B toggles a bookmark at
+    // the current qtick, Ctrl+Page Down and Ctrl+Page Up jump to the next and the previous one.
+    const PlaybackMarks& GetMarks() const { return marks; }
+    // One step of the history; nothing when they are the same.
+    void ChangeMarks(const PlaybackMarks& after);
+    void ToggleBookmarkHere();
+    // False when there is no bookmark that way.
+    bool JumpToBookmark(bool forward);
     double GetTempo() const { return clock.GetTempo(); }
     // Borrowed: the music the clock seeks, plays and stops, and follows while it is heard
     // (see MusicalClock.h); null for none.
@@ -197,7 +209,7 @@ private:
     void OpenProbeBrowser();
     // Loads the layout file through the proxy with the data folder as its file system; a new
     // container widget with the creator's reference.
-    Widget* LoadLayoutContainer();
+    Widget* LoadLayoutContainer(PlaybackMarks& loadedMarks);
     void ReplaceLoadedWindows(Widget* container);
     void WriteLayoutTemporary();
     void DiscardTemporary(const char* name);
@@ -227,6 +239,8 @@ private:
     GUI::MenuItem* saveProjectItem = nullptr;
     GUI::MenuItem* exitItem = nullptr;
     Map<int, bool> keys;
+    PlaybackMarks marks;
+    double lastFrameQticks = 0.0;
     bool controlDown = false;
     bool shiftDown = false;
     // Escape went to a text box, whose edit it ends: it does not end the program.

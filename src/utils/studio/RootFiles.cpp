@@ -146,8 +146,10 @@ void Root::Load()
         throw Exception("Studio::Root::Load(): No data folder set");
     String failures;
     try {
-        Managed<Widget> container(LoadLayoutContainer());
+        PlaybackMarks loadedMarks;
+        Managed<Widget> container(LoadLayoutContainer(loadedMarks));
         ReplaceLoadedWindows(container.Get());
+        marks = loadedMarks;
     } catch (const Exception& failure) {
         failures = failure.GetMessage();
         // A tracker of the failed layout stays in the discarded container.
@@ -168,7 +170,7 @@ void Root::Load()
         throw Exception(failures);
 }
 
-GUI::Widget* Root::LoadLayoutContainer()
+GUI::Widget* Root::LoadLayoutContainer(PlaybackMarks& loadedMarks)
 {
     ResourceProxy* proxy = application->GetResourceProxy();
     studio_root_files_detail::ProxyFileSystemSwap swap(proxy, dataFolder.Get());
@@ -180,6 +182,7 @@ GUI::Widget* Root::LoadLayoutContainer()
     Xml::Element* element = document->GetRoot();
     if (!element)
         throw Exception("Studio::Root::Load(): The layout has no root element");
+    loadedMarks.Load(element);
     return Loaders::GUILoader::Build(element, proxy, 0);
 }
 

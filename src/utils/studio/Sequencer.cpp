@@ -103,6 +103,10 @@ Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root
         rulerLabels[i]->SetSize(sequencer_detail::LabelWidth, RulerHeight - 4);
         rulerBars[i] = -1;
     }
+    loopBand = new GUI::Rectangle(painter);
+    timeArea->AddChild(loopBand);
+    loopBand->SetColor(GUI::Color(0, 90, 255, 90));
+    loopBand->SetVisible(false);
     marker = new MarkerWidget(painter);
     timeArea->AddChild(marker);
     marker->SetSize(MarkerWidget::Width, 10000);
@@ -187,6 +191,11 @@ GUI::Panel* Sequencer::GetBlockPanel(int blockIndex) const
 GUI::Widget* Sequencer::GetMarker() const
 {
     return marker;
+}
+
+GUI::Widget* Sequencer::GetLoopBand() const
+{
+    return loopBand;
 }
 
 // ---- Selection and clipboard ----------------------------------------------------------------
@@ -408,6 +417,14 @@ void Sequencer::Rebuild()
         }
     }
     marker->SetPosition(static_cast<int>(std::lround(ToPixels(root->GetTimeQticks()))), 0);
+    const PlaybackMarks& marks = root->GetMarks();
+    const double loopLeft = std::max(-1.0, ToPixels(marks.GetLoopStart()));
+    const double loopRight = std::min(double(width) + 1.0, ToPixels(marks.GetLoopEnd()));
+    loopBand->SetVisible(marks.HasLoop() && loopRight > loopLeft);
+    if (loopBand->IsVisible()) {
+        loopBand->SetPosition(static_cast<int>(loopLeft), 0);
+        loopBand->SetSize(std::max(1, static_cast<int>(loopRight) - static_cast<int>(loopLeft)), RulerHeight);
+    }
 }
 
 void Sequencer::SetViewStartBars(int bars)

@@ -111,6 +111,7 @@ public:
     GUI::Label* GetRulerLabel(int index) const { return rulerLabels[index]; }
     GUI::Label* GetNameLabel(int row) const { return nameLabels[row]; }
     GUI::Widget* GetMarker() const;
+    GUI::Widget* GetLoopBand() const;
     GUI::Slider* GetZoomBar() const { return zoomBar; }
     GUI::ScrollBar* GetScrollBar() const { return scrollBar; }
     GUI::ScrollBar* GetGroupScrollBar() const { return groupScroll; }
@@ -171,6 +172,8 @@ private:
     int rulerBars[RulerCount] = {};
     GUI::Rectangle* gridLines[RulerCount] = {};
     MarkerWidget* marker = nullptr;
+    // The root's loop, over the ruler.
+    GUI::Rectangle* loopBand = nullptr;
     GUI::Slider* zoomBar = nullptr;
     GUI::ScrollBar* scrollBar = nullptr;
     GUI::ScrollBar* groupScroll = nullptr;

@@ -398,6 +398,24 @@ void Tracker::NudgeSelection(int rows)
     SelectRange(anchorColumn, anchorRow + rows, cursorColumn, cursorRow + rows);
 }
 
+void Tracker::LoopSelection()
+{
+    if (GetTrackCount() <= 0 || GetRowCount() <= 0)
+        return;
+    const Range range = GetSelection();
+    const int64_t blockEnd = int64_t(block->GetStart()) + block->GetLength();
+    const int64_t start = int64_t(block->GetStart()) + int64_t(range.row) * resolution;
+    const int64_t end = std::min(start + int64_t(range.rows) * resolution, blockEnd);
+    if (end > INT32_MAX)
+        return;
+    PlaybackMarks after = root->GetMarks();
+    if (after.HasLoop() && after.GetLoopStart() == start && after.GetLoopEnd() == end)
+        after.ClearLoop();
+    else
+        after.SetLoop(static_cast<int>(start), static_cast<int>(end));
+    root->ChangeMarks(after);
+}
+
 void Tracker::SetSelectionInterpolation(int interpolation)
 {
     if (GetTrackCount() <= 0 || GetRowCount() <= 0)

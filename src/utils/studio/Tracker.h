@@ -22,8 +22,9 @@
 // pasted keys cover as many rows as were copied, whatever the resolution), Ctrl+Insert inserts
 // as many rows as it has and Ctrl+Delete deletes them (the keys below follow), Ctrl+Up and
 // Ctrl+Down nudge its keys by a row, F5, F6 and F7 set the interpolation of all its keys when it
-// is more than one cell. The context menu offers the same under "Edit". Every one of these is
-// one step of the history.
+// is more than one cell; Ctrl+L loops playback over its rows (again: no loop). The context menu
+// offers the copy, cut, paste, insertion and deletion under "Edit". Every one of these is one
+// step of the history.
 //
 // Every change of keys is recorded in the root's history: a value typed into a cell is one
 // step however many characters it took (Escape takes it back and leaves the cell), a joystick
@@ -144,6 +145,9 @@ public:
     // By rows (either sign); refused when the range would leave the block.
     void NudgeSelection(int rows);
     void SetSelectionInterpolation(int interpolation);
+    // Loops playback over the range's rows (on the timeline); when that is the loop already,
+    // turns the loop off. One step of the history.
+    void LoopSelection();
     // Columns on the clipboard; 0 when nothing was copied.
     int GetClipboardColumns() const { return clipboardColumns; }
 

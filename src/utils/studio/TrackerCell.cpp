@@ -299,6 +299,10 @@ bool TrackerCell::TakeRangeKey(int key)
             FlushTyping();
             tracker->PasteAtSelection();
             return true;
+        case 'L':
+            FlushTyping();
+            tracker->LoopSelection();
+            return true;
         case Input::KeyInsert:
             FlushTyping();
             tracker->InsertRows();

@@ -10,7 +10,7 @@
 // takes it back and leaves the cell. What was typed is read before the cell is left, so a value
 // typed and followed by Enter or a move in the same pass lands in the row it was typed in.
 //
-// The cell takes the Tracker's range keys (Ctrl+C, X, V, Insert, Delete, Up, Down; Shift with the
+// The cell takes the Tracker's range keys (Ctrl+C, X, V, L, Insert, Delete, Up, Down; Shift with the
 // arrows and Page Up/Down) before its text box; Shift+Left and Shift+Right select text in the
 // text box instead while only part of its text is selected or the caret sits inside it.
 

@@ -452,6 +452,24 @@ TEST_F(SequencerTest, RulerLabelsNeverOverlapAtAnyZoom)
     }
 }
 
+// The root's loop shows as a band over the ruler, from its start to its end.
+TEST_F(SequencerTest, TheLoopShowsOverTheRuler)
+{
+    EXPECT_FALSE(sequencer->GetLoopBand()->IsVisible());
+    Utils::Studio::PlaybackMarks marks;
+    marks.SetLoop(128, 320);
+    root->ChangeMarks(marks);
+    Frame();
+    Utils::GUI::Widget* band = sequencer->GetLoopBand();
+    ASSERT_TRUE(band->IsVisible());
+    EXPECT_EQ(band->GetPosition().x, static_cast<int>(sequencer->ToPixels(128)));
+    EXPECT_EQ(band->GetSize().x, static_cast<int>(sequencer->ToPixels(320)) - static_cast<int>(sequencer->ToPixels(128)));
+    EXPECT_EQ(band->GetSize().y, Sequencer::RulerHeight);
+    root->Undo();
+    Frame();
+    EXPECT_FALSE(sequencer->GetLoopBand()->IsVisible());
+}
+
 // With no Tracker open, a click on a block opens one on that block; the Sequencer keeps the keys.
 TEST_F(SequencerTest, AClickOnABlockWithNoTrackerOpensOne)
 {

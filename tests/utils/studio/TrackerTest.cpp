@@ -448,6 +448,74 @@ TEST_F(TrackerTest, AClickSelectsTheTextAndAValueTypedBeforeAMoveInOnePassLandsI
     EXPECT_EQ(block->GetPattern(1)->GetKeyCount(), 1);
 }
 
+// Ctrl+L loops playback over the range's rows: a frame passing the loop's end goes back into it
+// and the music seeks with the clock. Ctrl+B sets bookmarks, Ctrl+Page Down and Up jump between
+// them. Each change is a step Ctrl+Z takes back; the layout file saved keeps them for the next
+// Studio.
+TEST_F(TrackerTest, ALoopOverTheRangeAndBookmarksPlaySaveAndUndo)
+{
+    const auto withControl = [this](int key) {
+        Key(Input::KeyControl, Input::KeyActionDown);
+        Press(key);
+        Key(Input::KeyControl, Input::KeyActionUp);
+        ASSERT_TRUE(app->Update());
+        root->Frame();
+    };
+    tracker->SelectRange(0, 2, 1, 3);  // rows 2 and 3: 32 to 64 qticks into the block
+    withControl('L');
+    ASSERT_TRUE(root->GetMarks().HasLoop());
+    EXPECT_EQ(root->GetMarks().GetLoopStart(), BlockStart + 32);
+    EXPECT_EQ(root->GetMarks().GetLoopEnd(), BlockStart + 64);
+
+    const double secondsPerQtick = 60.0 / (root->GetTempo() * 16.0);
+    root->SetTimeQticks(BlockStart + 60);
+    root->Play();
+    root->Frame();
+    music.calls.clear();
+    Testing::StudioTestSeconds() += 10 * secondsPerQtick;  // 6 qticks past the end
+    root->Frame();
+    EXPECT_NEAR(root->GetTimeQticks(), BlockStart + 32 + 6, 1e-6);
+    ASSERT_FALSE(music.calls.empty());
+    EXPECT_EQ(music.calls[0], "Seek " + Testing::RecordingTransport::Format((BlockStart + 38) * secondsPerQtick))
+        << "the music seeks with the loop";
+    root->Pause();
+
+    for (int at : {300, 100}) {
+        root->SetTimeQticks(at);
+        withControl('B');
+    }
+    ASSERT_EQ(root->GetMarks().GetBookmarks().Count(), 2);
+    root->SetTimeQticks(0);
+    withControl(Input::KeyPageDown);
+    EXPECT_NEAR(root->GetTimeQticks(), 100, 1e-6);
+    withControl(Input::KeyPageDown);
+    EXPECT_NEAR(root->GetTimeQticks(), 300, 1e-6);
+    withControl(Input::KeyPageUp);
+    EXPECT_NEAR(root->GetTimeQticks(), 100, 1e-6);
+    EXPECT_EQ(EditedCell(), std::make_pair(1, 3)) << "the jumps leave the Tracker's cells alone";
+
+    Managed<Testing::MemoryFileSystem> disk(new Testing::MemoryFileSystem());
+    root->SetDataFolder(Utils::Studio::FolderResource(disk.Get()));
+    root->Save();
+    const std::string layout((*disk)["gui_layout.xml"].begin(), (*disk)["gui_layout.xml"].end());
+    EXPECT_NE(layout.find("<loop end=\"128\" start=\"96\""), std::string::npos) << layout;
+    EXPECT_NE(layout.find("<bookmark time=\"300\""), std::string::npos) << layout;
+
+    withControl('Z');
+    EXPECT_EQ(root->GetMarks().GetBookmarks().Count(), 1);
+    withControl('Z');
+    withControl('Z');
+    EXPECT_FALSE(root->GetMarks().HasLoop());
+    EXPECT_TRUE(root->HasUnsavedWork()) << "the marks are the project's";
+
+    CloseRoot();
+    root = MakeRoot();
+    root->SetDataFolder(Utils::Studio::FolderResource(disk.Get()));
+    root->Load();
+    EXPECT_EQ(root->GetMarks().GetLoopEnd(), BlockStart + 64);
+    EXPECT_EQ(root->GetMarks().GetBookmarks().Count(), 2);
+}
+
 TEST_F(TrackerTest, TheGridShowsKeysBetweenRowsAndCrowdedRows)
 {
     block->GetPattern(0)->SetKey(SyncKey{Utils::Studio::InterpolationLinear, 1.0f, 1.0f, 20});
