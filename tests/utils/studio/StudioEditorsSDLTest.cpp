@@ -342,8 +342,9 @@ TEST_F(StudioEditorsTest, UndoAndRedoOfTypedKeysAndOfADeletedTrackShowInTheProbe
 // click on its block opens a Tracker, where values are typed (each followed by Enter in the same
 // pass), copied over a range chosen with Shift+Down and pasted with Ctrl+C and Ctrl+V, rows
 // inserted with Ctrl+Insert and the insertion undone; then the block's end dragged a few bars
-// on. All of it as events pushed into SDL's queue, with the keys and the probe checked at each
-// step. The picture "studio-tracker-range.png" shows the scrolled Sequencer and the range.
+// on, and the range looped with Ctrl+L. All of it as events pushed into SDL's queue, with the
+// keys and the probe checked at each step. The picture "studio-tracker-range.png" shows the
+// scrolled Sequencer with the loop over its ruler, and the range.
 TEST_F(StudioEditorsTest, RangeEditsInTheTrackerAndAScrolledSequencerDriveTheProbe)
 {
     if (std::getenv(ProjectVariable))
@@ -455,8 +456,16 @@ TEST_F(StudioEditorsTest, RangeEditsInTheTrackerAndAScrolledSequencerDriveThePro
     EXPECT_EQ(sync->GetBlock(block)->GetLength(), 256 + 5 * 64);
     EXPECT_EQ(tracker->GetRowCount(), (256 + 5 * 64) / 16) << "the Tracker follows the new length";
 
+    // Ctrl+L on rows 6 and 7 loops playback over them; the Sequencer shows the loop.
     tracker->SelectRange(0, 6, 0, 7);
-    root->SetTimeQticks(BlockStart + 100);
+    withKey(SDLK_LCTRL, SDLK_l);
+    ASSERT_TRUE(root->GetMarks().HasLoop());
+    EXPECT_EQ(root->GetMarks().GetLoopStart(), BlockStart + 96);
+    EXPECT_EQ(root->GetMarks().GetLoopEnd(), BlockStart + 128);
+    EXPECT_TRUE(sequencer->GetLoopBand()->IsVisible());
+    sequencer->GetZoomBar()->SetValue(40.0f);  // 30 pixels per bar, so the loop shows wide
+    root->SetTimeQticks(BlockStart + 140);
+    Render();
     const Testing::Frame frame = Render();
     Testing::WritePng(PicturePath("studio-tracker-range.png"), frame.width, frame.height, frame.rgb);
 }
