@@ -114,9 +114,10 @@ const char* CommandLine::Usage()
            "  --startup-time   prints the seconds from start until the first frame with all\n"
            "                   content was shown\n"
            "  --soak S         plays S seconds, dating every watched file anew every 2 s so that\n"
-           "                   it reloads, prints resident memory, open descriptors and\n"
-           "                   allocations per frame after 10 s and at the end, and exits 1\n"
-           "                   unless they stayed flat; it touches the files: run it on a copy\n"
+           "                   it reloads; pauses the edits for 5 s after 10 s and at the end to\n"
+           "                   print resident memory, the heap, open descriptors and allocations\n"
+           "                   per frame, and exits 1 unless they stayed flat; it touches the\n"
+           "                   files: run it on a copy\n"
            "  --help           this text\n";
 }
 

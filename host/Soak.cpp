@@ -4,10 +4,10 @@
 
 #include "platform/Clock.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -35,17 +35,19 @@ int OpenDescriptors()
     return count - 1;  // the listing's own
 }
 
+constexpr double MB = 1024.0 * 1024.0;
+
 }  // namespace soak_detail
 
 Soak::Soak(double seconds, const String& folder, Utils::ResourceWatch& watch, IO::StdOutStream& out)
-    : seconds(seconds),
+    : seconds(std::max(seconds, WarmUpSeconds + 2 * QuietSeconds)),
       folder(folder.CStr()),
       watch(watch),
       out(out),
       start(GetSeconds()),
-      lastTouch(start),
       pollsBefore(watch.GetPollCount()),
-      allocationsBefore(AllocationCount())
+      allocationsBefore(AllocationCount()),
+      reloadsBefore(watch.GetReloadCount())
 {
 }
 
@@ -60,49 +62,51 @@ void Soak::Touch()
     }
 }
 
+bool Soak::Measure(double now, double end, bool polled, uint64_t allocations, Figures& figures)
+{
+    const int reloads = watch.GetReloadCount();
+    if (settled && !polled) {
+        ++figures.steadyFrames;
+        figures.steadyMost = std::max(figures.steadyMost, allocations);
+    }
+    // A poll that reloads nothing: what the edits before the spell started is done.
+    settled = settled || (polled && reloads == reloadsBefore);
+    reloadsBefore = reloads;
+    if (now < end)
+        return false;
+    figures.residentBytes = soak_detail::ResidentBytes();
+    figures.descriptors = soak_detail::OpenDescriptors();
+    const struct mallinfo2 heap = mallinfo2();
+    out.WriteText(String::Format("soak: %.1f s: resident %.1f MB, heap %.1f MB, %d descriptors, %d reloads; %d steady "
+                                 "frames, the most one allocated %llu\n",
+                                 now, figures.residentBytes / soak_detail::MB,
+                                 static_cast<double>(heap.uordblks) / soak_detail::MB, figures.descriptors, reloads,
+                                 figures.steadyFrames, static_cast<unsigned long long>(figures.steadyMost)));
+    settled = false;
+    return true;
+}
+
 bool Soak::EndFrame()
 {
     const uint64_t allocations = AllocationCount() - allocationsBefore;
     const int polls = watch.GetPollCount();
-    if (polls != pollsBefore) {
-        ++window.pollingFrames;
-        window.pollingMost = std::max(window.pollingMost, allocations);
-    } else {
-        ++window.steadyFrames;
-        window.steadyMost = std::max(window.steadyMost, allocations);
-    }
-    reloads = watch.GetReloadCount();
-    const double now = GetSeconds();
-    if (!warm && now - start >= WarmUpSeconds) {
-        warm = true;
-        afterWarmUp = Report(now - start);
-    }
-    if (now - start >= seconds) {
-        steadyAfterWarmUp = window.steadyMost;
-        atEnd = Report(now - start);
+    const bool polled = polls != pollsBefore;
+    const double now = GetSeconds() - start;
+    if (now < WarmUpSeconds || (measuredWarm && now < seconds - QuietSeconds)) {
+        if (now - lastTouch >= TouchSeconds) {
+            lastTouch = now;
+            Touch();
+        }
+    } else if (!measuredWarm) {
+        measuredWarm = Measure(now, WarmUpSeconds + QuietSeconds, polled, allocations, afterWarmUp);
+    } else if (Measure(now, seconds, polled, allocations, atEnd)) {
         over = true;
         return false;
-    }
-    if (now - lastTouch >= TouchSeconds) {
-        lastTouch = now;
-        Touch();
     }
     // The figures' own work is not the next frame's.
     pollsBefore = polls;
     allocationsBefore = AllocationCount();
     return true;
-}
-
-Soak::Figures Soak::Report(double at)
-{
-    const Figures figures{soak_detail::ResidentBytes(), soak_detail::OpenDescriptors()};
-    out.WriteText(String::Format("soak: %.1f s: resident %.1f MB, %d descriptors, %d reloads; steady frames %d, the "
-                                 "most one allocated %llu; polling frames %d, at most %llu\n",
-                                 at, figures.residentBytes / (1024.0 * 1024.0), figures.descriptors, reloads,
-                                 window.steadyFrames, static_cast<unsigned long long>(window.steadyMost),
-                                 window.pollingFrames, static_cast<unsigned long long>(window.pollingMost)));
-    window = Window();
-    return figures;
 }
 
 int Soak::Finish()
@@ -114,11 +118,16 @@ int Soak::Finish()
     String why;
     if (atEnd.residentBytes - afterWarmUp.residentBytes > AllowedGrowthBytes)
         why += String::Format(" resident memory grew by %.1f MB;",
-                              (atEnd.residentBytes - afterWarmUp.residentBytes) / (1024.0 * 1024.0));
+                              (atEnd.residentBytes - afterWarmUp.residentBytes) / soak_detail::MB);
     if (atEnd.descriptors != afterWarmUp.descriptors)
         why += String::Format(" descriptors went from %d to %d;", afterWarmUp.descriptors, atEnd.descriptors);
-    if (steadyAfterWarmUp > 0)
-        why += String::Format(" a steady frame allocated %llu times;", static_cast<unsigned long long>(steadyAfterWarmUp));
+    for (const Figures* figures : {&afterWarmUp, &atEnd}) {
+        if (figures->steadyFrames == 0)
+            why += " a quiet spell had no steady frame;";
+        else if (figures->steadyMost > 0)
+            why += String::Format(" a steady frame allocated %llu times;",
+                                  static_cast<unsigned long long>(figures->steadyMost));
+    }
     if (why.Length() == 0) {
         out.WriteText("soak: flat\n");
         return 0;
