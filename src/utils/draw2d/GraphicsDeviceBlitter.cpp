@@ -18,8 +18,7 @@ public:
     Group(GraphicsDeviceBlitter* blitter, std::vector<int> quads, uint64_t serial)
         : quads(std::move(quads)), serial(serial)
     {
-        blitter->AddRef();
-        this->blitter.Set(blitter);
+        this->blitter = Share(blitter);
     }
     ~Group() override { blitter->ReleaseQuads(this); }
     int GetCount() const override { return static_cast<int>(quads.size()); }
@@ -89,8 +88,16 @@ int GraphicsDeviceBlitter::PinBitmap(Bitmap2D* bitmap)
     if (known != indexOf.end()) {
         index = known->second;
     } else {
-        index = static_cast<int>(pinned.size());
-        pinned.push_back(Pinned{bitmap, 0, -1});
+        // A slot ReleaseUnpinned emptied is taken again, so that bitmaps pinned and released
+        // over and over (a font reloaded) do not grow the list.
+        if (!freeSlots.empty()) {
+            index = freeSlots.back();
+            freeSlots.pop_back();
+            pinned[static_cast<size_t>(index)] = Pinned{bitmap, 0, -1};
+        } else {
+            index = static_cast<int>(pinned.size());
+            pinned.push_back(Pinned{bitmap, 0, -1});
+        }
         indexOf.emplace(bitmap, index);
         bitmap->AddRef();
     }
@@ -120,8 +127,7 @@ const int* GraphicsDeviceBlitter::PinFont(Typography::FontFace* face, int mode)
         return table->indices;
     }
     auto made = std::make_unique<FontTable>();
-    face->AddRef();
-    made->face.Set(face);
+    made->face = Share(face);
     made->mode = mode;
     try {
         for (int code = 0; code < FontTableSize; ++code) {
@@ -142,18 +148,6 @@ const int* GraphicsDeviceBlitter::PinFont(Typography::FontFace* face, int mode)
     return table->indices;
 }
 
-bool GraphicsDeviceBlitter::PinsAtLeast(const int* table, int count) const
-{
-    // An index may occur many times in a table ("?" stands for every control code).
-    std::unordered_map<int, int> needed;
-    for (int code = 0; code < FontTableSize; ++code)
-        ++needed[table[code]];
-    for (const auto& [index, times] : needed)
-        if (pinned[static_cast<size_t>(index)].pins < times * count)
-            return false;
-    return true;
-}
-
 void GraphicsDeviceBlitter::UnpinFont(const int* table)
 {
     bool known = false;
@@ -161,10 +155,18 @@ void GraphicsDeviceBlitter::UnpinFont(const int* table)
         known = known || entry.second->indices == table;
     if (!known)
         throw Exception("GraphicsDeviceBlitter::UnpinFont(): Unknown font table");
-    if (!PinsAtLeast(table, 1))
-        throw Exception("GraphicsDeviceBlitter::UnpinBitmap(): Pin/Unpin mismatch");
-    for (int code = 0; code < FontTableSize; ++code)
-        --pinned[static_cast<size_t>(table[code])].pins;
+    // An index may occur many times in a table ("?" stands for every control code): unpinning
+    // code by code finds a mismatch where a count would go below zero, and puts back what it
+    // took then. Nothing is allocated: a label whose text changes every frame unpins its font.
+    for (int code = 0; code < FontTableSize; ++code) {
+        int& pins = pinned[static_cast<size_t>(table[code])].pins;
+        if (pins < 1) {
+            for (int undone = 0; undone < code; ++undone)
+                ++pinned[static_cast<size_t>(table[undone])].pins;
+            throw Exception("GraphicsDeviceBlitter::UnpinBitmap(): Pin/Unpin mismatch");
+        }
+        --pins;
+    }
 }
 
 void GraphicsDeviceBlitter::ReleaseUnpinned()
@@ -177,6 +179,7 @@ void GraphicsDeviceBlitter::ReleaseUnpinned()
         indexOf.erase(entry.bitmap);
         entry.bitmap->Release();
         entry.bitmap = nullptr;
+        freeSlots.push_back(static_cast<int>(index));
         released = true;
     }
     if (!released)

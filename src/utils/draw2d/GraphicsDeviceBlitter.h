@@ -126,7 +126,6 @@ private:
     void RebuildAtlas();
     void UpdateTexCoords();
     void UploadVertices();
-    bool PinsAtLeast(const int* table, int count) const;
 
     Graphics::Device* device;
     int capacity;
@@ -145,6 +144,7 @@ private:
     bool allTexCoordsDirty = false;
 
     std::vector<Pinned> pinned;
+    std::vector<int> freeSlots;  // emptied by ReleaseUnpinned, taken again by PinBitmap
     std::unordered_map<Bitmap2D*, int> indexOf;
     std::map<std::pair<Typography::FontFace*, int>, std::unique_ptr<FontTable>> fonts;
     Managed<Texture2DCollage> atlas;

@@ -225,11 +225,16 @@ TEST_F(GraphicsDeviceBlitterTest, PinsAreCountedAndReleasedBitmapsAreForgotten)
     EXPECT_THROW_MESSAGE(blitter->UnpinBitmap(index), "GraphicsDeviceBlitter::UnpinBitmap(): Pin/Unpin mismatch");
     EXPECT_THROW_MESSAGE(blitter->UnpinBitmap(99), "GraphicsDeviceBlitter::UnpinBitmap(): Pin/Unpin mismatch");
 
-    // Released, the bitmap is the blitter's no more, and pinned again it is a new index.
+    // Released, the bitmap is the blitter's no more; pinned again it takes the emptied slot,
+    // so bitmaps pinned and released over and over do not grow the list.
     blitter->ReleaseUnpinned();
     EXPECT_EQ(image->GetRefCount(), 1);
-    EXPECT_EQ(blitter->PinBitmap(image.Get()), 2);
+    EXPECT_EQ(blitter->PinBitmap(image.Get()), index);
+    Managed<Bitmap2D> other = Solid(2, 2, 100);
+    EXPECT_EQ(blitter->PinBitmap(other.Get()), 2);
+    blitter->UnpinBitmap(index);
     blitter->UnpinBitmap(2);
+    blitter->ReleaseUnpinned();
 
     // A quad of a forgotten index draws the white pixel once the atlas is rebuilt.
     const Quad quad = At(0, 0, 4, 4, index);
@@ -298,18 +303,23 @@ TEST_F(GraphicsDeviceBlitterTest, FontTablesShowControlCodesAsAQuestionMarkInPri
     // it is unpinned too, its glyphs and the table go.
     blitter->ReleaseUnpinned();
     EXPECT_EQ(blitter->PinFont(face.Get(), Draw2D::Blitter::PinPrintableGlyphs), printable);
-    const int oldA = printable['A'];
+    const int highest = *std::max_element(printable, printable + 256);
     blitter->UnpinFont(printable);
     blitter->UnpinFont(printable);
     blitter->ReleaseUnpinned();
     EXPECT_THROW_MESSAGE(blitter->UnpinFont(printable), "GraphicsDeviceBlitter::UnpinFont(): Unknown font table");
+    // Pinned anew, the glyphs take the emptied slots: a font reloaded again and again does not
+    // grow the list.
     const int* again = blitter->PinFont(face.Get(), Draw2D::Blitter::PinPrintableGlyphs);
-    EXPECT_GT(again['A'], oldA);  // new indices for the glyphs pinned anew
+    EXPECT_LE(*std::max_element(again, again + 256), highest);
+    EXPECT_NE(again['A'], again['?']);
 }
 
 TEST_F(GraphicsDeviceBlitterTest, AWarmFrameAllocatesNothing)
 {
     std::vector<Quad> quads(4, At(0, 0));
+    Managed<Typography::FontFace> face = FaceWithGlyphs();
+    blitter->PinFont(face.Get(), Draw2D::Blitter::PinPrintableGlyphs);
     Managed<Draw2D::Blitter::Quads> a(blitter->CreateQuads(4, quads.data()));
     Managed<Draw2D::Blitter::Quads> b(blitter->CreateQuads(2, quads.data()));
     device->recording = false;
@@ -326,6 +336,8 @@ TEST_F(GraphicsDeviceBlitterTest, AWarmFrameAllocatesNothing)
         device->draws.clear();  // the fake's own record of draws would grow
         quads[0].x = int16_t(frame);
         blitter->SetQuads(a.Get(), 0, 1, quads.data());
+        // As a label whose text changes: its font pinned for the new text, unpinned for the old.
+        blitter->UnpinFont(blitter->PinFont(face.Get(), Draw2D::Blitter::PinPrintableGlyphs));
         Frame({a.Get(), b.Get()});
         blitter->Draw();
         Frame({b.Get(), a.Get()});
