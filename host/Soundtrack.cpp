@@ -22,8 +22,7 @@ Soundtrack::~Soundtrack()
 
 void Soundtrack::Open(Utils::Audio::Stream* stream)
 {
-    stream->AddRef();
-    music.Set(stream);
+    music = Share(stream);
     outlet = std::make_unique<Utils::Audio::Outlet>(stream, application.GetSoundDevice(), 4096);
     analyser.Set(new Utils::Audio::Analyser(outlet.get(), application.GetProbeProxy()));
     analyser->SetTempo(root.GetTempo());

@@ -5,8 +5,8 @@
 // one; Share() adds a reference of its own to an object someone else holds. Copying adds a
 // reference, moving transfers it, destruction releases it.
 //
-//     Managed<Texture> made(device->CreateTexture2D(...));   // the creator's reference
-//     Managed<Device> held = Managed<Device>::Share(device);  // one more
+//     Managed<Texture> made(device->CreateTexture2D(...));  // the creator's reference
+//     held = Share(device);                                 // one more, for `held`
 
 #include "core/Exception.h"
 
@@ -60,14 +60,6 @@ public:
         return *this;
     }
 
-    // A new reference to an object that someone else holds (null gives an empty pointer).
-    static Managed Share(T* shared)
-    {
-        if (shared)
-            shared->AddRef();
-        return Managed(shared);
-    }
-
     // Releases the held object and adopts the given pointer's reference.
     void Set(T* adopted)
     {
@@ -97,5 +89,15 @@ public:
 private:
     T* object = nullptr;
 };
+
+// A new reference to an object that someone else holds, in a Managed of the object's type
+// (null gives an empty one).
+template <class T>
+Managed<T> Share(T* shared)
+{
+    if (shared)
+        shared->AddRef();
+    return Managed<T>(shared);
+}
 
 }  // namespace Nimbrel

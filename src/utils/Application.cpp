@@ -145,8 +145,7 @@ void Application::SetFileSystem(IO::FileSystem* system)
         fileSystem.Set(nullptr);
         throw Exception("Managed nullpointer access attempt");
     }
-    system->AddRef();
-    fileSystem.Set(system);
+    fileSystem = Share(system);
 }
 
 IO::FileSystem* Application::GetFileSystem() const

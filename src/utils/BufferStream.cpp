@@ -9,8 +9,7 @@ BufferStream::BufferStream(IO::Buffer* buffer)
 {
     if (!buffer)
         throw Exception("BufferStream: No buffer given");
-    buffer->AddRef();
-    this->buffer.Set(buffer);
+    this->buffer = Share(buffer);
 }
 
 int BufferStream::Read(void* data, int size, int count)

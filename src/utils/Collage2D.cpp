@@ -52,8 +52,7 @@ void Collage2D::MapPoints(int tile, int count, const Point* in, Point* out) cons
 Bitmap2DCollage::Bitmap2DCollage(int tileCount, Bitmap2D* atlas)
     : Collage2D(tileCount, atlas ? atlas->GetWidth() : 0, atlas ? atlas->GetHeight() : 0)
 {
-    atlas->AddRef();
-    this->atlas.Set(atlas);
+    this->atlas = Share(atlas);
 }
 
 }  // namespace Nimbrel::Utils

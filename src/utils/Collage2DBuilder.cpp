@@ -40,8 +40,7 @@ int Collage2DBuilder::Add(Bitmap2D* bitmap, int components, bool premultiply)
     if (!bitmap)
         throw Exception("Collage2DBuilder: No bitmap");
     Tile tile;
-    bitmap->AddRef();
-    tile.bitmap.Set(bitmap);
+    tile.bitmap = Share(bitmap);
     tile.components = components;
     tile.premultiply = premultiply;
     tile.index = tiles.Count();

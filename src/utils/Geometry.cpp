@@ -61,9 +61,7 @@ void Geometry::Draw()
 
 int Geometry::AddVertexBuffer(Graphics::VertexBuffer* buffer)
 {
-    if (buffer)
-        buffer->AddRef();
-    return vertexBuffers.Add(Managed<Graphics::VertexBuffer>(buffer));
+    return vertexBuffers.Add(Share(buffer));
 }
 
 Geometry* Geometry::CreatePart(int index) const
@@ -87,16 +85,12 @@ Geometry* Geometry::CreatePart(int index) const
 
 void Geometry::SetInputLayout(Graphics::InputLayout* layout)
 {
-    if (layout)
-        layout->AddRef();
-    inputLayout.Set(layout);
+    inputLayout = Share(layout);
 }
 
 void Geometry::SetIndexBuffer(Graphics::IndexBuffer* buffer)
 {
-    if (buffer)
-        buffer->AddRef();
-    indexBuffer.Set(buffer);
+    indexBuffer = Share(buffer);
 }
 
 int Geometry::GetElements(Graphics::InputElement* elements)

@@ -79,8 +79,7 @@ void Mesh::AddAttribute(Attribute* attribute)
 {
     if (!attribute)
         throw Exception("Mesh::AddAttribute(): null attribute");
-    attribute->AddRef();
-    attributes.Add(Managed<Attribute>(attribute));
+    attributes.Add(Share(attribute));
 }
 
 Mesh::Attribute* Mesh::GetAttributeBySemantic(int semantic) const

@@ -26,8 +26,7 @@ public:
     {
         if (!proxy)
             throw Exception("PValue::PValue: No ProbeProxy given");
-        proxy->AddRef();
-        this->proxy.Set(proxy);
+        this->proxy = Share(proxy);
     }
     ProbeValue(const ProbeValue&) = default;
     ProbeValue& operator=(const ProbeValue&) = default;

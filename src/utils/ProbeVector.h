@@ -29,8 +29,7 @@ public:
         static const char* const suffixes[4] = {".x", ".y", ".z", ".w"};
         for (int i = 0; i < N; ++i)
             indices[i] = proxy->GetProbeIndex(name + suffixes[i]);
-        proxy->AddRef();
-        this->proxy.Set(proxy);
+        this->proxy = Share(proxy);
     }
     ProbeVector(const ProbeVector&) = default;
     ProbeVector& operator=(const ProbeVector&) = default;

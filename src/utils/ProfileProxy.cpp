@@ -15,8 +15,7 @@ ProfileProxy::ProfileProxy(ProbeProxy* probes) : clock(&GetSeconds)
 {
     if (!probes)
         throw Exception("ProfileProxy: No ProbeProxy given");
-    probes->AddRef();
-    this->probes.Set(probes);
+    this->probes = Share(probes);
     if (!ProfileProxyDetail::global)
         ProfileProxyDetail::global = this;
 }

@@ -470,9 +470,7 @@ String ResourceProxy::GetTypeName(ResourceType type) const
 
 void ResourceProxy::SetFileSystem(IO::FileSystem* system)
 {
-    if (system)
-        system->AddRef();
-    fileSystem.Set(system);
+    fileSystem = Share(system);
 }
 
 Graphics::Device* ResourceProxy::GetGraphicsDevice() const

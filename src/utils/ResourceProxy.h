@@ -172,9 +172,7 @@ private:
         {
             T* typed = object;
             Object* counted = object;
-            if (counted)
-                counted->AddRef();
-            owner.Set(counted);
+            owner = Share(counted);
             this->typed = typed;
         }
         T* Get() const { return typed; }

@@ -15,8 +15,7 @@ ResourceWatch::ResourceWatch(ResourceProxy* proxy, Clock clock, double interval,
         throw Exception("ResourceWatch: No ResourceProxy given");
     if (!this->clock)
         throw Exception("ResourceWatch: No clock given");
-    proxy->AddRef();
-    this->proxy.Set(proxy);
+    this->proxy = Share(proxy);
     if (!this->report)
         this->report = [](const String& message) { std::fprintf(stderr, "%s\n", message.CStr()); };
     lastPoll = this->clock();

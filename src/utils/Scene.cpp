@@ -25,8 +25,7 @@ void AddCounted(Table& table, const String& name, T* object, const char* nullMes
 {
     if (!object)
         throw Exception(nullMessage);
-    object->AddRef();
-    table.Add(name, Managed<T>(object));
+    table.Add(name, Share(object));
 }
 
 template <class Table>
@@ -97,9 +96,7 @@ void Scene::SetRoot(SceneGraph::Node* node)
 {
     if (TreeReaches(node, this))
         throw Exception("Scene::SetRoot(): a scene instance in the tree draws this scene inside itself");
-    if (node)
-        node->AddRef();
-    root.Set(node);
+    root = Share(node);
 }
 
 void Scene::AddGeometry(const String& name, const GeometryResource& geometry)

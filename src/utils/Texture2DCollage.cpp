@@ -5,8 +5,7 @@ namespace Nimbrel::Utils {
 Texture2DCollage::Texture2DCollage(int tileCount, Graphics::Texture2D* atlas)
     : Collage2D(tileCount, atlas ? atlas->GetWidth() : 0, atlas ? atlas->GetHeight() : 0)
 {
-    atlas->AddRef();
-    this->atlas.Set(atlas);
+    this->atlas = Share(atlas);
 }
 
 }  // namespace Nimbrel::Utils

@@ -533,8 +533,7 @@ TEST_F(ApplicationTest, TeardownFreesCachedObjectsThatHoldTheProxy)
     Utils::ResourceProxy* proxy = app->GetResourceProxy();
     Managed<HoldsTheProxy> holder(new HoldsTheProxy());
     holder->freed = &freed;
-    proxy->AddRef();
-    holder->proxy.Set(proxy);
+    holder->proxy = Share(proxy);
     proxy->Add(Utils::ResourceType::Unknown, holder.Get());
     holder.Set(nullptr);
     Managed<Sound::Device> sound(app->GetSoundDevice());

@@ -76,10 +76,8 @@ CGNimbrelProgram::CGNimbrelProgram(CGShadingContext* context, CGShader* vertexSh
         throw Exception("CreateProgram(): The vertex shader is missing or not a vertex shader");
     if (!pixelShader || pixelShader->GetType() != ShaderTypePixel)
         throw Exception("CreateProgram(): The pixel shader is missing or not a pixel shader");
-    vertexShader->AddRef();
-    vertex.Set(vertexShader);
-    pixelShader->AddRef();
-    pixel.Set(pixelShader);
+    vertex = Share(vertexShader);
+    pixel = Share(pixelShader);
     try {
         Link(*vertexShader, *pixelShader);
         BuildParameters(*vertexShader, *pixelShader);

@@ -32,14 +32,6 @@ int FloatComponents(int type)
     }
 }
 
-template <class T>
-Managed<T> Hold(T* object)
-{
-    if (object)
-        object->AddRef();
-    return Managed<T>(object);
-}
-
 GLenum BindingOf(GLenum target)
 {
     switch (target) {
@@ -391,8 +383,8 @@ void CGParameter::SetSamplers(int count, Texture* const* textures, SamplerState*
             gl.BindTexture(target, GLuint(previous));
         }
         program->SetUnit(firstUnit + element, target, name);
-        entry.texture = Hold(texture);
-        entry.state = Hold(state);
+        entry.texture = Share(texture);
+        entry.state = Share(state);
         entry.set = true;
     }
 }

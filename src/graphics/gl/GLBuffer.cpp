@@ -31,7 +31,7 @@ GLenum AccessCode(LockMode mode)
 }  // namespace GLBufferDetail
 
 GLBufferStore::GLBufferStore(GLDevice* owner, unsigned int bufferTarget, BufferMode mode, int bytes)
-    : device(Managed<GLDevice>::Share(owner)), target(bufferTarget), usage(GLBufferDetail::UsageCode(mode)), size(bytes)
+    : device(Share(owner)), target(bufferTarget), usage(GLBufferDetail::UsageCode(mode)), size(bytes)
 {
     if (bytes < 0)
         throw Exception("CreateBuffer(): Negative buffer size");

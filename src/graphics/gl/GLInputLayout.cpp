@@ -10,7 +10,7 @@
 
 namespace Nimbrel::Graphics {
 
-GLInputLayout::GLInputLayout(GLDevice* owner, const InputElement* source, int elementCount) : device(Managed<GLDevice>::Share(owner))
+GLInputLayout::GLInputLayout(GLDevice* owner, const InputElement* source, int elementCount) : device(Share(owner))
 {
     if (elementCount < 0 || elementCount > MaxElements)
         throw Exception("CreateInputLayout(): An input layout holds 0 to 16 elements");

@@ -4,7 +4,7 @@
 
 namespace Nimbrel::Graphics {
 
-GLProgram::GLProgram(GLDevice* device) : owner(Managed<GLDevice>::Share(device)) {}
+GLProgram::GLProgram(GLDevice* device) : owner(Share(device)) {}
 
 GLProgram::~GLProgram()
 {

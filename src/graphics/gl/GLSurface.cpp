@@ -94,7 +94,7 @@ GLSurface* GLSurface::CreateRenderSurface(GLDevice* device, int width, int heigh
                                            samples, int(maxSamples)));
     }
     auto* surface = new GLSurface(device, GLSurfaceRenderSurface, width, height, format);
-    surface->held = Managed<GLDevice>::Share(device);
+    surface->held = Share(device);
     surface->samples = samples;
     gl.GenRenderbuffers(1, &surface->name);
     gl.BindRenderbuffer(GL_RENDERBUFFER, surface->name);

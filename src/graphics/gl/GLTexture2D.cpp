@@ -20,7 +20,7 @@ GLuint BoundTexture2D(GLFunctions& gl)
 }  // namespace GLTextureDetail
 
 GLTexture2D::GLTexture2D(GLDevice* owner, int w, int h, PixelFormat pixelFormat, bool isRenderable)
-    : device(Managed<GLDevice>::Share(owner)), width(w), height(h), format(pixelFormat), renderable(isRenderable)
+    : device(Share(owner)), width(w), height(h), format(pixelFormat), renderable(isRenderable)
 {
     using namespace GLTextureDetail;
     device->MakeCurrent();

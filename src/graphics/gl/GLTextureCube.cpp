@@ -10,7 +10,7 @@
 namespace Nimbrel::Graphics {
 
 GLTextureCube::GLTextureCube(GLDevice* owner, int cubeSize, PixelFormat pixelFormat, bool isRenderable)
-    : device(Managed<GLDevice>::Share(owner)), size(cubeSize), format(pixelFormat), renderable(isRenderable)
+    : device(Share(owner)), size(cubeSize), format(pixelFormat), renderable(isRenderable)
 {
     if (pixelFormat == PixelFormatFloatR16)
         throw Exception("PixelFormatFloatR16 not supported (yet)");

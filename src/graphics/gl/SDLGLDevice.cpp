@@ -24,8 +24,7 @@ SDLGLDevice::SDLGLDevice(Window* engineWindow, DepthStencilFormat format, int sa
     auto* sdlWindow = dynamic_cast<SDLWindow*>(engineWindow);
     if (!sdlWindow)
         throw Exception("SDLGLDevice: The window is not an SDL window");
-    sdlWindow->AddRef();
-    window.Set(sdlWindow);
+    window = Share(sdlWindow);
 
     int depthBits;
     int stencilBits;

@@ -10,8 +10,7 @@ namespace Nimbrel::Utils::Audio {
 
 ClipAudioStream::ClipAudioStream(Clip* clip) : sampleBytes(clip->GetSampleWidth() / 8)
 {
-    clip->AddRef();
-    this->clip.Set(clip);
+    this->clip = Share(clip);
     const int width = clip->GetSampleWidth();
     if (width == 8 || width == 16 || width == 32)
         frameCount = clip->GetSize() / (sampleBytes * clip->GetChannelCount());

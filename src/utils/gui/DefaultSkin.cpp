@@ -138,8 +138,7 @@ DefaultSkin::DefaultSkin(Draw2D::Blitter* blitter)
 {
     if (!blitter)
         throw Exception("GUI::DefaultSkin: No painter");
-    blitter->AddRef();
-    painter.Set(blitter);
+    painter = Share(blitter);
     BuildFrameSet(frame);
     BuildShadowSet(shadow);
     icon = BuildSkinIcon();

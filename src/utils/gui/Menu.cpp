@@ -11,8 +11,7 @@ namespace Nimbrel::Utils::GUI {
 
 Menu::Menu(Skin* menuSkin, Widget* parent, Widget* receiver) : Widget(menuSkin->GetPainter()), receiver(receiver)
 {
-    menuSkin->AddRef();
-    skin.Set(menuSkin);
+    skin = Share(menuSkin);
     SetParent(parent);
     background = skin->CreatePanel();
     Widget::AddChild(background);

@@ -12,8 +12,7 @@ namespace Nimbrel::Utils::GUI {
 // The highlight goes first, so the label draws over it.
 MenuItem::MenuItem(Skin* itemSkin) : Widget(itemSkin->GetPainter())
 {
-    itemSkin->AddRef();
-    skin.Set(itemSkin);
+    skin = Share(itemSkin);
     highlight = skin->CreatePanel();
     Widget::AddChild(highlight);
     highlight->SetPosition(3, 3);

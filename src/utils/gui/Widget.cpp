@@ -31,13 +31,6 @@ WidgetList& AllWidgets()
 // The buttonDown index of each event bit.
 constexpr int WidgetButtonBits[Widget::ButtonCount] = {1, 2, 4, 8, 16};
 
-// A counted hold on a widget for the length of a handler call.
-Managed<Widget> HoldWidget(Widget* widget)
-{
-    widget->AddRef();
-    return Managed<Widget>(widget);
-}
-
 }  // namespace
 
 Widget::Widget(Draw2D::Blitter* painter) : painter(painter)
@@ -270,7 +263,7 @@ void Widget::SetVisible(bool value)
 
 void Widget::SetParent(Widget* newParent)
 {
-    Managed<Widget> keep = HoldWidget(this);
+    Managed<Widget> keep = Share(this);
     if (parent) {
         Widget* old = parent;
         old->children.Remove(this);
@@ -294,7 +287,7 @@ void Widget::SetAnchors(int bits)
 
 void Widget::HandleMouse(const Point& point, const Input::MouseEvent& event)
 {
-    Managed<Widget> keep = HoldWidget(this);
+    Managed<Widget> keep = Share(this);
     if (active && event.action == Input::MouseActionMove)
         PassDrag(point, event);
     DispatchMouse(point, event);
@@ -327,7 +320,7 @@ void Widget::DispatchMouse(const Point& point, const Input::MouseEvent& event)
         const Point inChild = local - child->position;
         if (child->visible && inChild.x >= 0 && inChild.x <= child->size.x && inChild.y >= 0 &&
             inChild.y <= child->size.y) {
-            Managed<Widget> keep = HoldWidget(child);
+            Managed<Widget> keep = Share(child);
             child->DispatchMouse(local, event);
             return;
         }
@@ -340,7 +333,7 @@ void Widget::HandleUnhitMouse(const Input::MouseEvent& event)
     switch (event.action) {
     case Input::MouseActionMove: {
         OnMouseMove(this, event);
-        Managed<Widget> root = HoldWidget(GetRoot());
+        Managed<Widget> root = Share(GetRoot());
         WalkTree(root.Get(), [this](Widget* widget) {
             if (widget == this) {
                 if (!widget->hovered) {
@@ -380,7 +373,7 @@ void Widget::HandleUnhitMouse(const Input::MouseEvent& event)
 // before the click handlers run, since one of them may close this widget and detach it.
 void Widget::ReleaseButtons(const Input::MouseEvent& event)
 {
-    Managed<Widget> root = HoldWidget(GetRoot());
+    Managed<Widget> root = Share(GetRoot());
     for (int b = 0; b < ButtonCount; ++b) {
         if ((event.buttons & WidgetButtonBits[b]) && buttonDown[b]) {
             Activate();
@@ -400,13 +393,13 @@ void Widget::ReleaseButtons(const Input::MouseEvent& event)
 
 void Widget::HandleKey(int key, int state)
 {
-    Managed<Widget> keep = HoldWidget(this);
+    Managed<Widget> keep = Share(this);
     for (int i = 0; i < children.Count(); ++i) {
         Widget* child = children[i];
         if (!child->active)
             continue;
         if (child->visible) {
-            Managed<Widget> keepChild = HoldWidget(child);
+            Managed<Widget> keepChild = Share(child);
             child->HandleKey(key, state);
         }
         return;
@@ -416,10 +409,10 @@ void Widget::HandleKey(int key, int state)
 
 void Widget::Activate()
 {
-    Managed<Widget> keep = HoldWidget(this);
+    Managed<Widget> keep = Share(this);
     for (Widget* w = this; w; w = w->parent)
         w->focusMark = true;
-    Managed<Widget> root = HoldWidget(GetRoot());
+    Managed<Widget> root = Share(GetRoot());
     // Only widgets that were active hear of their deactivation.
     WalkTree(root.Get(), [](Widget* widget) {
         if (!widget->focusMark && widget->active) {
@@ -583,7 +576,7 @@ void Widget::Close()
 {
     if (closed || !CanClose(this))
         return;
-    Managed<Widget> keep = HoldWidget(this);
+    Managed<Widget> keep = Share(this);
     closed = true;
     SetVisible(false);
     {

@@ -35,8 +35,7 @@ Object* GUILoader::Load(ResourceType, const String& descriptor, ResourceProxy* p
         Xml::Element* root = document->GetRoot();
         if (!root)
             throw Exception("The document '" + descriptor + "' has no root element");
-        root->AddRef();
-        element.Set(root);
+        element = Share(root);
     }
     return Build(element.Get(), proxy, 0);
 }

@@ -26,8 +26,7 @@ Managed<SceneGraph::Controller> Controller(Xml::Element& element, const char* na
             SceneGraph::Controller* named = scene.GetController(text);
             if (!named)
                 throw Exception("Unknown controller '" + text + "'");
-            named->AddRef();
-            return Managed<SceneGraph::Controller>(named);
+            return Share(named);
         }
     }
     while (values.Count() < count)

@@ -110,8 +110,7 @@ long Tell(void* source)
 OggStream::OggStream(IO::Stream* stream) : decoder(std::make_unique<Decoder>())
 {
     using namespace ogg_stream_detail;
-    stream->AddRef();
-    input.Set(stream);
+    input = Share(stream);
     decoder->input = stream;
     const int start = stream->GetPosition();
     const ov_callbacks callbacks{&ogg_stream_detail::Read, &ogg_stream_detail::Seek, &ogg_stream_detail::Close,

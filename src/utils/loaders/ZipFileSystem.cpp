@@ -351,8 +351,7 @@ ZipFileSystem::ZipFileSystem(IO::Stream* source)
     using namespace zip_file_system_detail;
     if (!source)
         throw Exception("Could not open Zip-archive");
-    source->AddRef();
-    stream.Set(source);
+    stream = Share(source);
     int start = source->GetPosition();
 
     callbacks->zopen_file = Open;

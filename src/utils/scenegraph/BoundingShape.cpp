@@ -7,9 +7,7 @@ namespace Nimbrel::Utils::SceneGraph {
 
 void BoundingShape::SetShape(Shapes::Shape* given)
 {
-    if (given)
-        given->AddRef();
-    shape.Set(given);
+    shape = Share(given);
 }
 
 void BoundingShape::Traverse(State& state)

@@ -40,9 +40,7 @@ protected:
 // Makes `slot` hold the controller with a reference of its own (null empties it).
 inline void HoldController(Managed<Controller>& slot, Controller* controller)
 {
-    if (controller)
-        controller->AddRef();
-    slot.Set(controller);
+    slot = Share(controller);
 }
 
 }  // namespace Nimbrel::Utils::SceneGraph

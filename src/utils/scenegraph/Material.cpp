@@ -8,8 +8,7 @@ void Material::AddParameter(MaterialParameter* parameter)
 {
     if (!parameter)
         throw Exception("Material::AddParameter(): no parameter given");
-    parameter->AddRef();
-    parameters.Add(Managed<MaterialParameter>(parameter));
+    parameters.Add(Share(parameter));
 }
 
 void Material::Apply(State& state)
@@ -35,8 +34,7 @@ ApplyMaterialNode::ApplyMaterialNode(Material* given)
 {
     if (!given)
         throw Exception("ApplyMaterialNode: no material given");
-    given->AddRef();
-    material.Set(given);
+    material = Share(given);
 }
 
 void ApplyMaterialNode::Traverse(State& state)

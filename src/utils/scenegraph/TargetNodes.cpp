@@ -14,8 +14,7 @@ Managed<T> Held(T* target)
 {
     if (!target)
         throw Exception("Scene graph: a target node needs its target");
-    target->AddRef();
-    return Managed<T>(target);
+    return Share(target);
 }
 
 }  // namespace

@@ -11,8 +11,7 @@ TimeNode::TimeNode() : TimeNode(nullptr) {}
 TimeNode::TimeNode(Controller* given)
 {
     if (given) {
-        given->AddRef();
-        controller.Set(given);
+        controller = Share(given);
     } else {
         controller.Set(new ConstantController(0.0f));
     }

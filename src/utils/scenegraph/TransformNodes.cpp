@@ -19,9 +19,7 @@ void TransformNode::Traverse(State& state)
 
 ControlledTransformNode::ControlledTransformNode(Controller* given)
 {
-    if (given)
-        given->AddRef();
-    controller.Set(given);
+    controller = Share(given);
 }
 
 void ControlledTransformNode::Evaluate(State& state, int count, float* values)

@@ -69,9 +69,7 @@ IntersectionProxy* IntersectionProxy::GetGlobal()
 
 void IntersectionProxy::SetGlobal(IntersectionProxy* proxy)
 {
-    if (proxy)
-        proxy->AddRef();
-    Global().Set(proxy);
+    Global() = Share(proxy);
 }
 
 }  // namespace Nimbrel::Utils::Shapes

@@ -42,9 +42,7 @@ WriteTimes ListWriteTimes(IO::FileSystem* folder)
 template <class T>
 Managed<T> Hold(T* object)
 {
-    if (object)
-        object->AddRef();
-    return Managed<T>(object);
+    return Share(object);
 }
 
 }  // namespace autosave_detail

@@ -8,8 +8,7 @@ Block::Block(int start, int length, TrackGroup* group) : start(start), length(le
 {
     if (!group)
         throw Exception("Block::Block(): No track group given");
-    group->AddRef();
-    this->group.Set(group);
+    this->group = Share(group);
     patterns.Reserve(group->GetTrackCount());
     for (int i = 0; i < group->GetTrackCount(); ++i)
         patterns.Add(Managed<Pattern>(new Pattern()));

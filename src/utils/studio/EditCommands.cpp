@@ -11,9 +11,7 @@ namespace edit_commands_detail {
 template <class T>
 Managed<T> Hold(T* object)
 {
-    if (object)
-        object->AddRef();
-    return Managed<T>(object);
+    return Share(object);
 }
 
 bool SameKeys(const Array<Key>& a, const Array<Key>& b)

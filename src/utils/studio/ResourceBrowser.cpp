@@ -8,8 +8,7 @@ namespace Nimbrel::Utils::Studio {
 
 ResourceBrowser::ResourceBrowser(GUI::Skin* skin, ResourceProxy* proxy) : GUI::Applet(skin)
 {
-    proxy->AddRef();
-    this->proxy.Set(proxy);
+    this->proxy = Share(proxy);
     SetTitle("Resource Browser");
     SetSize(420, 260);
     list = new GUI::ListBox(skin);

@@ -79,8 +79,7 @@ Root::Root(Application* application, Draw2D::Blitter* blitter, Effect* overlay,
     // What can fail comes before any child widget exists, so a failed construction leaves no
     // window behind that would outlive the blitter.
     if (overlay) {
-        overlay->AddRef();
-        overlayEffect.Set(overlay);
+        overlayEffect = Share(overlay);
     } else {
         overlayEffect.Set(new Effects::Default2DEffect(device));
     }

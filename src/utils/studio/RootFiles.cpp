@@ -36,8 +36,7 @@ public:
     {
         try {
             IO::FileSystem* current = proxy->GetFileSystem();
-            current->AddRef();
-            previous.Set(current);
+            previous = Share(current);
         } catch (const Exception&) {
             // The proxy had none; it gets none back.
         }

@@ -242,8 +242,7 @@ int Sequencer::Copy()
     SyncData* sync = root->GetSyncData();
     for (int index : selection) {
         Block* block = sync->GetBlock(index);
-        block->AddRef();
-        clipboard.Add(Managed<Block>(block));
+        clipboard.Add(Share(block));
         clipboardColours.Add(GetBlockColour(index));
         end = std::max(end, block->GetStart() + block->GetLength());
     }
@@ -526,8 +525,7 @@ void Sequencer::OnMouseDown(Widget* sender, const Input::MouseEvent& event)
     SyncData* sync = root->GetSyncData();
     for (int selected : selection) {
         Block* block = sync->GetBlock(selected);
-        block->AddRef();
-        dragBlocks.Add(Managed<Block>(block));
+        dragBlocks.Add(Share(block));
         dragStarts.Add(block->GetStart());
     }
     dirty = true;
@@ -685,9 +683,7 @@ void Sequencer::OnClick(Widget* sender, const Input::MouseEvent& event)
         return;
     if (event.buttons & Input::MouseButtonRight) {
         TrackGroup* group = GroupAt(event.y);
-        if (group)
-            group->AddRef();
-        targetGroup.Set(group);
+        targetGroup = Share(group);
         const GUI::Point at = GetClient()->ScreenToLocal(GUI::Point(event.x, event.y));
         menu->SetPosition(at.x, at.y);
         GetClient()->BringToFront(menu);

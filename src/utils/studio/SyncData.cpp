@@ -13,8 +13,7 @@ SyncData::SyncData(ProbeProxy* probes)
 {
     if (!probes)
         throw Exception("SyncData::SyncData(): No ProbeProxy given");
-    probes->AddRef();
-    this->probes.Set(probes);
+    this->probes = Share(probes);
 }
 
 int SyncData::AddTrack(const String& name)
@@ -26,8 +25,7 @@ int SyncData::AddTrack(Track* track)
 {
     if (!track)
         throw Exception("SyncData::AddTrack(): No track given");
-    track->AddRef();
-    return tracks.Add(Managed<Track>(track));
+    return tracks.Add(Share(track));
 }
 
 void SyncData::RemoveLastTracks(int count)
@@ -78,8 +76,7 @@ void SyncData::InsertTrackGroup(int index, TrackGroup* group)
         throw Exception("SyncData::InsertTrackGroup(): No track group given");
     if (index < 0 || index > groups.Count())
         throw Exception(String::Format("SyncData::InsertTrackGroup(): The index %d is outside 0 ... %d", index, groups.Count()));
-    group->AddRef();
-    groups.Add(Managed<TrackGroup>(group));
+    groups.Add(Share(group));
     for (int i = groups.Count() - 1; i > index; --i)
         std::swap(groups[i], groups[i - 1]);
 }
@@ -112,8 +109,7 @@ int SyncData::AddBlock(Block* block)
         throw Exception("SyncData::AddBlock(): No block given");
     if (IndexOfTrackGroup(block->GetGroup()) < 0)
         throw Exception("SyncData::AddBlock(): The block's track group is not part of this sync data");
-    block->AddRef();
-    return blocks.Add(Managed<Block>(block));
+    return blocks.Add(Share(block));
 }
 
 void SyncData::MoveBlock(int index, int delta)

@@ -12,17 +12,14 @@ TextureWidget::TextureWidget(Root* root, Graphics::Texture2D* shown, Draw2D::Pai
     : GUI::Widget(root->GetPainter()), root(root)
 {
     SetTexture(shown);
-    texturePainter->AddRef();
-    painter.Set(texturePainter);
+    painter = Share(texturePainter);
 }
 
 TextureWidget::~TextureWidget() = default;
 
 void TextureWidget::SetTexture(Graphics::Texture2D* shown)
 {
-    if (shown)
-        shown->AddRef();
-    texture.Set(shown);
+    texture = Share(shown);
 }
 
 void TextureWidget::Draw(Widget* widget)

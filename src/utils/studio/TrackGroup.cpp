@@ -10,8 +10,7 @@ void TrackGroup::AddTrack(Track* track)
 {
     if (!track)
         throw Exception("TrackGroup::AddTrack(): No track given");
-    track->AddRef();
-    tracks.Add(Managed<Track>(track));
+    tracks.Add(Share(track));
 }
 
 void TrackGroup::ReverseTracks()

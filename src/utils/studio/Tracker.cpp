@@ -150,8 +150,7 @@ void Tracker::EditBlock(Block* newBlock)
     if (newBlock == block.Get())
         return;
     if (newBlock) {
-        newBlock->AddRef();
-        block.Set(newBlock);
+        block = Share(newBlock);
         titleBase = "Tracker - " + newBlock->GetGroup()->GetName();
     } else {
         block.Set(tracker_detail::NewPlaceholderBlock());

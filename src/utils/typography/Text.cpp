@@ -15,8 +15,7 @@ Text::Text(Draw2D::Blitter* blitter, FontFace* face, uint32_t color, const Strin
         throw Exception("Text: No blitter");
     if (!face)
         throw Exception("Text: No font face");
-    blitter->AddRef();
-    this->blitter.Set(blitter);
+    this->blitter = Share(blitter);
     table = blitter->PinFont(face, pinMode);
 
     std::vector<Draw2D::Quad> records(static_cast<size_t>(text.Length()));
