@@ -60,6 +60,14 @@ public:
         return *this;
     }
 
+    // A new reference to an object that someone else holds, as this type (see Share below).
+    static Managed Share(T* shared)
+    {
+        if (shared)
+            shared->AddRef();
+        return Managed(shared);
+    }
+
     // Releases the held object and adopts the given pointer's reference.
     void Set(T* adopted)
     {
@@ -95,9 +103,7 @@ private:
 template <class T>
 Managed<T> Share(T* shared)
 {
-    if (shared)
-        shared->AddRef();
-    return Managed<T>(shared);
+    return Managed<T>::Share(shared);
 }
 
 }  // namespace Nimbrel

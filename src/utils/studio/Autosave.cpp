@@ -39,16 +39,10 @@ WriteTimes ListWriteTimes(IO::FileSystem* folder)
     return times;
 }
 
-template <class T>
-Managed<T> Hold(T* object)
-{
-    return Share(object);
-}
-
 }  // namespace autosave_detail
 
 Autosave::Autosave(SyncData* sync, History* history)
-    : sync(autosave_detail::Hold(sync)), history(autosave_detail::Hold(history)), writtenState(history->GetState())
+    : sync(Share(sync)), history(Share(history)), writtenState(history->GetState())
 {
 }
 
@@ -63,7 +57,7 @@ void Autosave::SetInterval(double seconds)
 
 void Autosave::SetFolder(IO::FileSystem* newFolder)
 {
-    folder = autosave_detail::Hold(newFolder);
+    folder = Share(newFolder);
 }
 
 bool Autosave::Tick(double now)
