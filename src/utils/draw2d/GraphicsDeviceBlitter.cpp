@@ -359,6 +359,8 @@ void GraphicsDeviceBlitter::Update()
 
 void GraphicsDeviceBlitter::RebuildAtlas()
 {
+    // What nothing pins would not be in the new atlas; it is let go rather than kept for ever.
+    ReleaseUnpinned();
     Managed<Collage2DBuilder> builder(new Collage2DBuilder());
     std::vector<int> tiles(pinned.size(), -1);
     for (size_t index = 0; index < pinned.size(); ++index) {

@@ -10,8 +10,9 @@
 //   - the atlas is rebuilt only when a bitmap was pinned that it does not hold.
 // The atlas holds every bitmap pinned at least once at the time it is built, premultiplied,
 // luminance bitmaps as white with the luminance as alpha; a bitmap's index stays valid until
-// ReleaseUnpinned forgets it. Once warm, a frame of Begin, DrawQuads, End and Draw allocates
-// nothing.
+// ReleaseUnpinned forgets it, which a rebuild of the atlas does first (so the glyphs of a font
+// no text uses any more, and the font, are let go when the next one is pinned). Once warm, a
+// frame of Begin, DrawQuads, End and Draw allocates nothing.
 //
 // Vertex of the buffer: x, y (16-bit, pixels); u, v (16-bit, atlas coordinates times 32767);
 // clip left, top, right, bottom (16-bit, pixels); red, green, blue, alpha (8-bit).

@@ -315,6 +315,21 @@ TEST_F(GraphicsDeviceBlitterTest, FontTablesShowControlCodesAsAQuestionMarkInPri
     EXPECT_NE(again['A'], again['?']);
 }
 
+TEST_F(GraphicsDeviceBlitterTest, AFontNoTextPinsIsLetGoWhenTheAtlasIsRebuilt)
+{
+    // As when the font is reloaded: the text of the old face goes, one of the new face comes.
+    Managed<Typography::FontFace> old = FaceWithGlyphs();
+    const int* table = blitter->PinFont(old.Get(), Draw2D::Blitter::PinPrintableGlyphs);
+    blitter->Update();
+    blitter->UnpinFont(table);
+    EXPECT_GT(old->GetRefCount(), 1);  // its table holds it until the atlas is rebuilt
+    Managed<Typography::FontFace> fresh = FaceWithGlyphs();
+    blitter->PinFont(fresh.Get(), Draw2D::Blitter::PinPrintableGlyphs);
+    blitter->Update();
+    EXPECT_EQ(old->GetRefCount(), 1);
+    EXPECT_GT(fresh->GetRefCount(), 1);
+}
+
 TEST_F(GraphicsDeviceBlitterTest, AWarmFrameAllocatesNothing)
 {
     std::vector<Quad> quads(4, At(0, 0));
