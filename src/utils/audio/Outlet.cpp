@@ -87,13 +87,11 @@ public:
         QueueStreamChunk();
         Publish();
         while (!control.stop.load()) {
+            // A stop is served before a seek of the same poll and a play after it, so that
+            // neither the ring's stale frames nor the target's are heard out of turn: Seek then
+            // Play (a paused outlet sought and resumed) starts with the target.
             const uint8_t request = control.playRequest.exchange(Outlet::Control::RequestNone);
-            if (request == Outlet::Control::RequestPlay) {
-                // Played out, the ring waits stopped for a seek back.
-                if (!playedOut)
-                    buffer->PlayLooping(0);
-                playing = true;
-            } else if (request == Outlet::Control::RequestStop) {
+            if (request == Outlet::Control::RequestStop) {
                 buffer->Stop();
                 playing = false;
             }
@@ -113,6 +111,12 @@ public:
                     buffer->PlayLooping(0);
                 playedOut = false;
                 control.finished.store(false);
+            }
+            if (request == Outlet::Control::RequestPlay) {
+                // Played out, the ring waits stopped for a seek back.
+                if (!playedOut)
+                    buffer->PlayLooping(0);
+                playing = true;
             }
             seeksServed = seeks;
             // The ring stops at the end, so that nothing stale is heard if the output ever
