@@ -1,39 +1,18 @@
 #include "Soak.h"
 
 #include "AllocationCount.h"
+#include "LinuxProcessFigures.h"
 
 #include "platform/Clock.h"
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace host {
 
 using namespace Nimbrel;
 
 namespace soak_detail {
-
-double ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    double pages = 0.0, resident = 0.0;
-    statm >> pages >> resident;
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-int OpenDescriptors()
-{
-    std::error_code error;
-    int count = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        ++count;
-    return count - 1;  // the listing's own
-}
 
 constexpr double MB = 1024.0 * 1024.0;
 
@@ -74,13 +53,12 @@ bool Soak::Measure(double now, double end, bool polled, uint64_t allocations, Fi
     reloadsBefore = reloads;
     if (now < end)
         return false;
-    figures.residentBytes = soak_detail::ResidentBytes();
-    figures.descriptors = soak_detail::OpenDescriptors();
-    const struct mallinfo2 heap = mallinfo2();
+    figures.residentBytes = ResidentBytes();
+    figures.descriptors = OpenDescriptors();
     out.WriteText(String::Format("soak: %.1f s: resident %.1f MB, heap %.1f MB, %d descriptors, %d reloads; %d steady "
                                  "frames, the most one allocated %llu\n",
                                  now, figures.residentBytes / soak_detail::MB,
-                                 static_cast<double>(heap.uordblks) / soak_detail::MB, figures.descriptors, reloads,
+                                 HeapBytesInUse() / soak_detail::MB, figures.descriptors, reloads,
                                  figures.steadyFrames, static_cast<unsigned long long>(figures.steadyMost)));
     settled = false;
     return true;
