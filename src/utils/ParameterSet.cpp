@@ -40,6 +40,7 @@ const char* const ParameterSet::Names[SemanticCount] = {
     "SpecularMap",
     "EmissionMap",
     "ReflectionMap",
+    "Bones",
 };
 
 namespace ParameterSetDetail {

@@ -3,7 +3,11 @@
 // state, looked up by name once per program.
 //
 // Shaders ask for a value by declaring a uniform of its name and type; the table below is the
-// whole list. An entry is null when the program does not use the name, and nothing is computed
+// whole list. "Bones" is the palette of the skin being drawn (the top of the state's
+// `bonePalettes`): bone i's matrix takes the skinned geometry's vertices into the space the
+// skeleton node stands in, so a skinned program blends mul(Bones[i], position) by its weights
+// and then applies World as any other program. A float3x4 array receives the upper three rows
+// of each matrix. An entry is null when the program does not use the name, and nothing is computed
 // or set for it. Matrices are the column-major transforms of Math::Matrix4 acting on column
 // vectors, so WorldViewProjection = Projection * View * World maps object space to clip space;
 // an inverse of a singular matrix is that matrix unchanged.
@@ -56,9 +60,10 @@ public:
         SemanticSpecularMap,
         SemanticEmissionMap,
         SemanticReflectionMap,
+        SemanticBones,                       // float3x4 or float4x4 array: the skin's palette
         SemanticCount
     };
-    static constexpr int MapCount = SemanticCount - SemanticShininessMap;
+    static constexpr int MapCount = SemanticReflectionMap + 1 - SemanticShininessMap;
 
     // The uniform name of each semantic.
     static const char* const Names[SemanticCount];

@@ -115,6 +115,18 @@ void State::Begin()
             parameter->SetSampler(maps[i]->Top(), sampler);
         }
 
+        Graphics::Parameter* bones = parameters.Get(ParameterSet::SemanticBones);
+        if (bones && !bonePalettes.IsEmpty()) {
+            const BonePalette& palette = bonePalettes.Top();
+            const int room = bones->GetArraySize();
+            if (palette.count > room)
+                throw Exception(String::Format("State::Begin(): a skin of %d bones does not fit the %d bone "
+                                               "matrices of the program",
+                                               palette.count, room));
+            if (palette.count > 0)
+                bones->SetMatrix4(palette.count, palette.matrices[0].Data());
+        }
+
         Graphics::BlendState* blend = device->CreateBlendState(blendStates.Top());
         created.Add(blend);
         Graphics::DepthStencilState* depthStencil = device->CreateDepthStencilState(depthStencilStates.Top());

@@ -38,6 +38,14 @@ namespace Shapes {
 class Shape;
 }
 
+// A skin's bone matrices, pushed on `bonePalettes` by a skeleton node for the geometry below
+// it: `count` matrices, each taking the skinned geometry's vertices into the space the skeleton
+// node stands in. The matrices belong to whoever pushed them and stay put while pushed.
+struct BonePalette {
+    const Math::Matrix4* matrices = nullptr;
+    int count = 0;
+};
+
 class State : public Object {
 public:
     // Pushes the initial entries (see each stack).
@@ -50,7 +58,9 @@ public:
     // states of the pushed maps and the blend, depth-stencil and rasterizer states and sets
     // them. Throws "State::Begin(): Previous call to Begin() not matched by a call to End()"
     // inside a pass, "State::Begin(): No GraphicsProgram set" with no program and
-    // "State::Begin(): No GraphicsDevice set" with no device, in that order of checking. Any
+    // "State::Begin(): No GraphicsDevice set" with no device, in that order of checking; a
+    // palette of more bones than the program's "Bones" array holds throws "State::Begin(): a
+    // skin of N bones does not fit the M bone matrices of the program". Any
     // other failure passes through after what this Begin obtained is released and a
     // framebuffer it bound is unbound, so the State is outside a pass and the next Begin
     // starts clean.
@@ -111,6 +121,7 @@ public:
     Stack<Graphics::SamplerStateDescriptor> specularSamplers;
     Stack<Graphics::SamplerStateDescriptor> emissionSamplers;
     Stack<Graphics::SamplerStateDescriptor> reflectionSamplers;
+    Stack<BonePalette> bonePalettes;               // empty; "Bones" (set only when not empty)
     Stack<Graphics::Program*> programs;            // empty
     Stack<Graphics::Device*> devices;              // empty
 

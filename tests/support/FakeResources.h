@@ -249,6 +249,8 @@ public:
 
     // The values of the last setter (the first element of an array), as floats.
     std::vector<float> Values() const { return std::vector<float>(values.begin(), values.begin() + valueCount); }
+    // Every element the last setter gave (count x width values), as floats.
+    const std::vector<float>& AllValues() const { return allValues; }
 
     std::string name;
     Graphics::ParameterType type;
@@ -274,12 +276,17 @@ private:
         valueCount = width;
         for (int i = 0; i < width; ++i)
             values[static_cast<size_t>(i)] = static_cast<float>(v[i]);
+        // Reuses its room, so a steady setter allocates nothing once it has been called.
+        allValues.resize(static_cast<size_t>(std::max(count, 1) * width));
+        for (size_t i = 0; i < allValues.size(); ++i)
+            allValues[i] = static_cast<float>(v[i]);
     }
 
     CallLog* log;
     const bool* recording;
     std::array<float, 16> values{};
     int valueCount = 0;
+    std::vector<float> allValues;
 };
 
 class FakeProgram : public Graphics::Program {

@@ -66,6 +66,7 @@ Math::Matrix4 RotateNode::GetMatrix(State& state)
 void BoneNode::Traverse(State& state)
 {
     matrix = state.worlds.Top();
+    traversed = true;
     TraverseChildren(state);
 }
 

@@ -8,7 +8,7 @@
 //   TranslateNode  x, y, z (0);
 //   ScaleNode      x, y, z (0);
 //   RotateNode     axis x, y, z and the angle in degrees (0): a zero axis gives the identity.
-// A BoneNode keeps the world matrix it was last traversed with.
+// A BoneNode keeps the world matrix it was last traversed with (SkeletonNode reads it).
 
 #include "core/Managed.h"
 #include "math/Matrix4.h"
@@ -70,11 +70,19 @@ public:
     Math::Matrix4 GetMatrix(State& state) override;
 };
 
-// A placeholder for skinning: copies the current world matrix and traverses its children.
+// A joint of a skin: records the world matrix it is traversed with (its local matrix is the
+// identity, so its children see the same world) for the skeleton nodes that name it.
 class BoneNode : public TransformNode {
 public:
     int GetType() override { return NodeTypeBone; }
     void Traverse(State& state) override;
+    // The world matrix of the last traversal; the identity before the first.
+    const Math::Matrix4& GetWorldMatrix() const { return matrix; }
+    // Whether the node was traversed at least once.
+    bool WasTraversed() const { return traversed; }
+
+private:
+    bool traversed = false;
 };
 
 }  // namespace Nimbrel::Utils::SceneGraph
