@@ -106,6 +106,8 @@ public:
     };
     String url;
     Array<Binding> bindings;
+    // The ids of the nodes an instance_controller's <skeleton> elements name, in their order.
+    Array<String> skeletons;
     // The material bound to `symbol`, "" when none is.
     String MaterialFor(const String& symbol) const
     {

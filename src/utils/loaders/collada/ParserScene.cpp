@@ -166,6 +166,8 @@ void Parser::ParseInstance(Xml::Element* instance, Node& node)
         String name = child->GetName();
         if (name == "bind_material")
             ParseBindMaterial(child, *batch);
+        else if (name == "skeleton")
+            batch->skeletons.Add(LocalId(child->GetInnerText().Trim()));
         else
             Ignore(child);
     }

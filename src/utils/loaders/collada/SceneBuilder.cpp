@@ -81,7 +81,7 @@ String OneLine(const String& text)
 }  // namespace collada_builder_detail
 
 SceneBuilder::SceneBuilder(Parser& parser, ResourceProxy* proxy, const String& folder)
-    : parser(parser), document(parser.GetDocument()), proxy(proxy), folder(folder)
+    : parser(parser), document(parser.GetDocument()), proxy(proxy), folder(folder), skins(document)
 {
     for (int i = 0; i < document.channels.Count(); ++i)
         channels[document.channels[i]->target].push_back(i);
@@ -105,8 +105,28 @@ Utils::Scene* SceneBuilder::Build()
         root->AddChild(axes.Get());
         top = axes.Get();
     }
+    skins.Prepare(first);
     for (const Managed<Node>& node : first.nodes)
         BuildNode(*node, top, 2);
+    // After the tree, so that every bone is traversed before the skeletons that read it.
+    for (const Batch* batch : skinned) {
+        const Skin& skin = *skins.SkinOf(*batch);
+        String mesh;
+        for (const Skin* link = &skin; link && mesh.Length() == 0; link = document.skins.Find(link->source))
+            if (document.meshes.Find(link->source))
+                mesh = link->source;
+        if (mesh.Length() == 0) {
+            parser.AddHint("skin '" + skin.id + "' deforms no geometry, skipped");
+            continue;
+        }
+        if (scene->GetGeometry(skin.id).IsEmpty()) {
+            Managed<Mesh> deformed(skins.SkinnedMesh(skin, mesh));
+            AddGeometry(skin.id, deformed.Get());
+        }
+        int depth = 2;
+        SceneGraph::Node* skeleton = Insert(top, skins.BuildSkeleton(*batch, skin), "Unable to insert skeleton node", depth);
+        DrawInstance(*batch, mesh, skeleton, depth, skin.id);
+    }
     // Channels may target what the engine skips (bones, other visual scenes); they are noted.
     for (const Managed<Channel>& channel : document.channels)
         if (!animatedKeys.contains(channel->target))
@@ -488,27 +508,29 @@ SceneGraph::TextureResource SceneBuilder::LoadTexture(const Effect& effect, cons
 
 void SceneBuilder::BuildGeometry()
 {
-    for (int m = 0; m < document.meshes.Count(); ++m) {
-        const String& id = document.meshes.KeyAt(m);
-        Mesh* mesh = document.meshes.At(m);
-        if (mesh->GetSubMeshCount() == 0) {
-            parser.AddHint("geometry '" + id + "' holds no triangles and is not drawn");
-            continue;
-        }
-        Managed<Geometry> geometry;
-        try {
-            geometry.Set(mesh->CreateGeometry(proxy->GetGraphicsDevice(), Graphics::BufferModeStatic));
-        } catch (const Exception& error) {
-            throw Exception("Geometry '" + id + "': " + error.GetMessage());
-        }
-        scene->AddGeometry(id, Utils::Scene::GeometryResource(geometry.Get()));
-        // A mesh of several materials is drawn part by part; the table keeps it whole.
-        if (geometry->GetSubMeshCount() > 1) {
-            std::vector<Utils::Scene::GeometryResource>& made = parts[id];
-            for (int p = 0; p < geometry->GetSubMeshCount(); ++p) {
-                Managed<Geometry> part(geometry->CreatePart(p));
-                made.push_back(Utils::Scene::GeometryResource(part.Get()));
-            }
+    for (int m = 0; m < document.meshes.Count(); ++m)
+        AddGeometry(document.meshes.KeyAt(m), document.meshes.At(m));
+}
+
+void SceneBuilder::AddGeometry(const String& id, Mesh* mesh)
+{
+    if (mesh->GetSubMeshCount() == 0) {
+        parser.AddHint("geometry '" + id + "' holds no triangles and is not drawn");
+        return;
+    }
+    Managed<Geometry> geometry;
+    try {
+        geometry.Set(mesh->CreateGeometry(proxy->GetGraphicsDevice(), Graphics::BufferModeStatic));
+    } catch (const Exception& error) {
+        throw Exception("Geometry '" + id + "': " + error.GetMessage());
+    }
+    scene->AddGeometry(id, Utils::Scene::GeometryResource(geometry.Get()));
+    // A mesh of several materials is drawn part by part; the table keeps it whole.
+    if (geometry->GetSubMeshCount() > 1) {
+        std::vector<Utils::Scene::GeometryResource>& made = parts[id];
+        for (int p = 0; p < geometry->GetSubMeshCount(); ++p) {
+            Managed<Geometry> part(geometry->CreatePart(p));
+            made.push_back(Utils::Scene::GeometryResource(part.Get()));
         }
     }
 }
@@ -559,6 +581,9 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
         }
         current = Insert(current, made, "Unable to insert transformation node", depth);
     }
+    if (skins.IsJoint(&node))
+        if (SceneGraph::Node* bone = skins.TakeBone(&node))
+            current = Insert(current, bone, "Unable to insert bone node", depth);
     for (const String& id : node.cameras) {
         const Camera* camera = document.cameras.Find(id);
         if (!camera) {
@@ -584,7 +609,11 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
             DrawInstance(*batch, batch->url, current, depth);
             continue;
         }
-        // A skin (or a morph, or a skin of a morph) is drawn as the mesh it deforms, in the pose
+        if (skins.SkinOf(*batch)) {
+            skinned.push_back(batch.Get());
+            continue;
+        }
+        // A skin without joints or weights (or a morph) is drawn as the mesh it deforms, in the pose
         // the mesh was bound in.
         const Skin* skin = document.skins.Find(batch->url);
         String mesh;
@@ -605,7 +634,7 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
             continue;
         }
         if (!skinnedNoted) {
-            parser.AddHint("skins and morphs are drawn as the mesh they deform, unskinned");
+            parser.AddHint("morphs, and skins without joints or weights, are drawn as the mesh they deform");
             skinnedNoted = true;
         }
         SceneGraph::Node* holder = current;
@@ -644,13 +673,15 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
 // mesh of one part whose symbol nothing binds takes the instance's last material, as files
 // that leave the symbol out of their primitives mean it; a part left unbound draws without a
 // material of its own.
-void SceneBuilder::DrawInstance(const Batch& batch, const String& mesh, SceneGraph::Node* parent, int depth)
+void SceneBuilder::DrawInstance(const Batch& batch, const String& mesh, SceneGraph::Node* parent, int depth,
+                                const String& geometry)
 {
-    Utils::Scene::GeometryResource whole = scene->GetGeometry(mesh);
+    const String& drawn = geometry.Length() > 0 ? geometry : mesh;
+    Utils::Scene::GeometryResource whole = scene->GetGeometry(drawn);
     if (whole.IsEmpty())
         return;
     const MeshParts* meshParts = document.meshParts.Find(mesh);
-    const auto found = parts.find(mesh);
+    const auto found = parts.find(drawn);
     const int count = found == parts.end() ? 1 : int(found->second.size());
     for (int p = 0; p < count; ++p) {
         const String symbol = meshParts && p < meshParts->symbols.Count() ? meshParts->symbols[p] : String();

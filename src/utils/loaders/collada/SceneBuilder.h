@@ -22,8 +22,9 @@
 // past its target's components or whose target the scene does not use, an interpolation the
 // engine does not know (run as LINEAR), a texture that does not load, a geometry without
 // triangles, and every reference that names nothing (a camera, light, node, geometry,
-// material, effect, sampler, surface or image). Skins and morphs are drawn as the mesh they
-// deform (a skin in its bind shape), unskinned. instance_node draws a node's tree again where
+// material, effect, sampler, surface or image). Skins become skeleton and bone nodes (see
+// SkinBuilder); a skin without joints or weights, and a morph, is drawn as the mesh it deforms
+// (a skin in its bind shape). instance_node draws a node's tree again where
 // it stands, except inside itself. Cameras take their field of view from any two of xfov,
 // yfov and aspect_ratio; materials take the effect's colours and float values, the
 // transparency worked out from the transparent colour, the transparency value and the opaque
@@ -36,6 +37,7 @@
 #include "core/StringBytesHash.h"
 #include "utils/Scene.h"
 #include "utils/loaders/collada/Document.h"
+#include "utils/loaders/collada/SkinBuilder.h"
 #include "utils/scenegraph/Camera.h"
 #include "utils/scenegraph/Controller.h"
 #include "utils/scenegraph/Light.h"
@@ -78,8 +80,12 @@ private:
     void BuildNode(const Node& node, SceneGraph::Node* parent, int depth);
     // Throws past MaxTreeNodes nodes built or document nodes visited.
     void CountTreeNode();
-    // Draws the mesh's parts under the materials the instance binds.
-    void DrawInstance(const Batch& batch, const String& mesh, SceneGraph::Node* parent, int depth);
+    // The mesh's geometry (and its parts) under `id`.
+    void AddGeometry(const String& id, Mesh* mesh);
+    // Draws the mesh's parts under the materials the instance binds, from the geometry of
+    // `geometry` ("": the mesh's own).
+    void DrawInstance(const Batch& batch, const String& mesh, SceneGraph::Node* parent, int depth,
+                      const String& geometry = String());
     SceneGraph::Node* Insert(SceneGraph::Node* parent, SceneGraph::Node* node, const char* message, int& depth);
     // A new controller for the values (one reference for the caller). `key` finds the channels
     // that animate it; `matrix` says the channels address a row-major matrix.
@@ -103,6 +109,9 @@ private:
     std::vector<const Node*> building;
     int64_t treeNodes = 0;
     bool skinnedNoted = false;
+    SkinBuilder skins;
+    // The skin instances met in the tree, drawn below skeleton nodes after it.
+    std::vector<const Batch*> skinned;
     // Interpolations the engine runs as LINEAR, noted once each.
     std::unordered_set<String, StringBytesHash> unknownInterpolations;
     // The channel targets that met a transformation or attribute of the scene.
