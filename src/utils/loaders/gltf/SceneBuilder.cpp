@@ -40,7 +40,6 @@ bool FindAttributeKind(const std::string& name, AttributeKind& kind)
     } kinds[] = {
         {"POSITION", {Graphics::SemanticPosition, 3}},   {"NORMAL", {Graphics::SemanticNormal, 3}},
         {"TANGENT", {Graphics::SemanticTangent, 4}},     {"COLOR_0", {Graphics::SemanticColor, 0}},
-        {"JOINTS_0", {Graphics::SemanticBlendIndices, 4}}, {"WEIGHTS_0", {Graphics::SemanticBlendWeights, 4}},
     };
     for (const auto& known : kinds) {
         if (name == known.name) {
@@ -169,7 +168,7 @@ String Quoted(const std::string& name)
 using namespace gltf_builder_detail;
 
 SceneBuilder::SceneBuilder(const tinygltf::Model& model, ResourceProxy* proxy, const String& folder, int64_t budget)
-    : model(model), proxy(proxy), folder(folder), reader(model, budget)
+    : model(model), proxy(proxy), folder(folder), reader(model, budget), skins(model, reader)
 {
 }
 
@@ -178,6 +177,7 @@ Utils::Scene* SceneBuilder::Build(const Array<String>& parserLog)
     log = parserLog;
     scene.Set(new Utils::Scene());
     BuildMaterials();
+    skins.Read();
     BuildMeshes();
     BuildAnimations();
 
@@ -211,6 +211,12 @@ Utils::Scene* SceneBuilder::Build(const Array<String>& parserLog)
     Managed<SceneGraph::Node> root(new SceneGraph::NameNode(rootName));
     for (int index : roots)
         BuildNode(index, root.Get(), 1);
+    // After the tree, so that every bone is traversed before the skeletons that read it.
+    for (const SkinnedMesh& skinned : skinnedMeshes) {
+        Managed<SceneGraph::SkeletonNode> skeleton(skins.BuildSkeleton(skinned.node, skinned.skin, skinned.mesh));
+        root->AddChild(skeleton.Get());
+        AddMeshDraws(skeleton.Get(), skinned.mesh, 2);
+    }
     scene->SetRoot(root.Get());
     scene->SetUpAxis("Y_UP");
     scene->SetUnitMeter(1.0f);
@@ -422,6 +428,8 @@ Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
     std::vector<Stream> streams;
     for (const auto& [name, accessor] : primitive.attributes) {
         AttributeKind kind;
+        if (SkinBuilder::IsInfluence(name))
+            continue;
         if (!FindAttributeKind(name, kind)) {
             log.Add(where + ": attribute " + name.c_str() + " is not read");
             continue;
@@ -442,6 +450,11 @@ Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
             for (size_t i = 1; i < stream.values.size(); i += 2)
                 stream.values[i] = 1.0f - stream.values[i];
         streams.push_back(std::move(stream));
+    }
+    if (std::vector<float> joints, weights;
+        skins.ReadInfluences(meshIndex, primitive, where, vertexCount, joints, weights, log)) {
+        streams.push_back(Stream{Graphics::SemanticBlendIndices, 4, std::move(joints)});
+        streams.push_back(Stream{Graphics::SemanticBlendWeights, 4, std::move(weights)});
     }
 
     std::vector<uint32_t> corners;
@@ -763,6 +776,8 @@ void SceneBuilder::BuildNode(int index, SceneGraph::Node* parent, int depth)
             current = Insert(current, new SceneGraph::MatrixNode(controller.Get()), depth);
         }
     }
+    if (skins.IsJoint(index))
+        current = Insert(current, skins.TakeBone(index), depth);
 
     if (node.camera >= 0) {
         Managed<SceneGraph::Camera> camera(BuildCamera(node.camera));
@@ -782,29 +797,37 @@ void SceneBuilder::BuildNode(int index, SceneGraph::Node* parent, int depth)
     if (node.mesh >= 0) {
         if (size_t(node.mesh) >= model.meshes.size())
             throw Exception(String::Format("Node %d: mesh %d does not exist", index, node.mesh));
-        const tinygltf::Mesh& mesh = model.meshes[size_t(node.mesh)];
-        for (size_t p = 0; p < mesh.primitives.size(); ++p) {
-            const Utils::Scene::GeometryResource& geometry = geometries[size_t(node.mesh)][p];
-            if (geometry.IsEmpty())
-                continue;
-            const int materialIndex = mesh.primitives[p].material;
-            SceneGraph::Material* material = nullptr;
-            if (materialIndex >= 0) {
-                material = materials[size_t(materialIndex)].Get();
-            } else {
-                if (!defaultMaterial) {
-                    defaultMaterial.Set(BuildMaterial(tinygltf::Material(), -1));
-                    scene->AddMaterial("default", defaultMaterial.Get());
-                }
-                material = defaultMaterial.Get();
-            }
-            int leaf = depth;
-            SceneGraph::Node* apply = Insert(current, new SceneGraph::ApplyMaterialNode(material), leaf);
-            Insert(apply, new SceneGraph::DrawGeometryNode(geometry), leaf);
-        }
+        if (node.skin >= 0)
+            skinnedMeshes.push_back({index, node.skin, node.mesh});
+        else
+            AddMeshDraws(current, node.mesh, depth);
     }
     for (int child : node.children)
         BuildNode(child, current, depth);
+}
+
+void SceneBuilder::AddMeshDraws(SceneGraph::Node* parent, int meshIndex, int depth)
+{
+    const tinygltf::Mesh& mesh = model.meshes[size_t(meshIndex)];
+    for (size_t p = 0; p < mesh.primitives.size(); ++p) {
+        const Utils::Scene::GeometryResource& geometry = geometries[size_t(meshIndex)][p];
+        if (geometry.IsEmpty())
+            continue;
+        const int materialIndex = mesh.primitives[p].material;
+        SceneGraph::Material* material = nullptr;
+        if (materialIndex >= 0) {
+            material = materials[size_t(materialIndex)].Get();
+        } else {
+            if (!defaultMaterial) {
+                defaultMaterial.Set(BuildMaterial(tinygltf::Material(), -1));
+                scene->AddMaterial("default", defaultMaterial.Get());
+            }
+            material = defaultMaterial.Get();
+        }
+        int leaf = depth;
+        SceneGraph::Node* apply = Insert(parent, new SceneGraph::ApplyMaterialNode(material), leaf);
+        Insert(apply, new SceneGraph::DrawGeometryNode(geometry), leaf);
+    }
 }
 
 }  // namespace Nimbrel::Utils::Loaders::Gltf

@@ -10,7 +10,8 @@
 //   bottom row)   COLOR_0 N_COLOR (3 or 4)   JOINTS_0 N_BLENDINDICES (4)   WEIGHTS_0
 //   N_BLENDWEIGHTS (4).
 // Other attributes (COLOR_1, JOINTS_1, application-specific ones) are skipped with a log line.
-// Joints and weights are kept for skinning; nothing draws them yet.
+// JOINTS_n and WEIGHTS_n are reduced to four influences a vertex, N_BLENDINDICES (4) and
+// N_BLENDWEIGHTS (4), and skins become skeleton and bone nodes: see SkinBuilder.
 //
 // Materials ("material<i>", and "default" for primitives without one) map onto the engine's
 // material parameters, which the Cg programs read under these names:
@@ -71,6 +72,7 @@
 #include "utils/ResourceProxy.h"
 #include "utils/Scene.h"
 #include "utils/loaders/gltf/AccessorReader.h"
+#include "utils/loaders/gltf/SkinBuilder.h"
 #include "utils/loaders/gltf/TinyGltf.h"
 #include "utils/scenegraph/Camera.h"
 #include "utils/scenegraph/Light.h"
@@ -120,12 +122,20 @@ private:
     SceneGraph::Camera* BuildCamera(int index);
     SceneGraph::Light* BuildLight(int index);
     void BuildNode(int index, SceneGraph::Node* parent, int depth);
+    // An ApplyMaterialNode holding a DrawGeometryNode for each drawn primitive of the mesh.
+    void AddMeshDraws(SceneGraph::Node* parent, int mesh, int depth);
     SceneGraph::Node* Insert(SceneGraph::Node* parent, SceneGraph::Node* node, int& depth);
 
     const tinygltf::Model& model;
     ResourceProxy* proxy;
     String folder;
     AccessorReader reader;
+    SkinBuilder skins;
+    // Nodes that draw a mesh with a skin: drawn below skeleton nodes after the tree.
+    struct SkinnedMesh {
+        int node, skin, mesh;
+    };
+    std::vector<SkinnedMesh> skinnedMeshes;
     Managed<Utils::Scene> scene;
     Array<String> log;
     // Per mesh, per primitive: its geometry (empty when skipped) and material.

@@ -187,9 +187,10 @@ TEST_F(GltfLoaderTest, AttributesReadInterleavedNormalizedAndSparseData)
     EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticNormal, 3), (Floats{0, 0, 1, 0, 1, 0, 1, 0, 0}));
     EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticColor, 4), (Floats{1, 0, 0.2f, 1, 0, 1, 0, 0, 0, 0, 1, 1}));
     EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticTexCoord0, 2), (Floats{0, 0, 1, 1, 0, 1}));
-    EXPECT_EQ(AttributeOf(geometry, Graphics::SemanticBlendIndices, 4),
-              (Floats{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_THAT(Log(*scene), testing::HasSubstr("Mesh 0 primitive 0: attribute _TEMPERATURE is not read"));
+    // Joints without weights skin nothing (the skin tests read both).
+    EXPECT_THAT(Log(*scene), testing::HasSubstr("Mesh 0 primitive 0: attribute JOINTS_0 is not read (joints and "
+                                                "weights come in pairs)"));
 }
 
 // The value of each parameter of a material as "Kind(values)[texture component]".
