@@ -19,6 +19,14 @@
 //   SceneNode  the document's root element built as a node tree on its own (no tables, so
 //              controller-valued attributes are number lists).
 //
+// Skins: <bone id="hip"> records the world matrix its place in the tree gives (see BoneNode);
+// <skeleton bones="hip knee" inverse_binds="..." bind_shape="..."> pushes the palette of those
+// bones (declared by earlier bone elements of the same document) for its children, the skinned
+// geometry. inverse_binds holds 16 numbers a bone, bind_shape (optional, the identity) 16,
+// each matrix in storage order (column by column). A bone id declared twice, a skeleton naming
+// a bone not declared before it or standing inside one of its bones' elements, and matrices of
+// the wrong count are refused.
+//
 // Names are compared exactly. An attribute that takes a controller holds either a number list
 // ("(1, 0.5, 0)", padded with zeros to the components it needs) or the id of a controller
 // declared earlier; an id that names no controller, or an apply_material id that names no

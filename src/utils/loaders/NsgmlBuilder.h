@@ -15,7 +15,12 @@
 #include "utils/Scene.h"
 #include "utils/scenegraph/MaterialParameters.h"
 #include "utils/scenegraph/Node.h"
+#include "utils/scenegraph/TransformNodes.h"
 #include "utils/xml/Element.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace Nimbrel::Utils::Loaders {
 
@@ -48,6 +53,8 @@ private:
     Managed<SceneGraph::Node> BuildCamera(Xml::Element& element);
     Managed<SceneGraph::Node> BuildShape(Xml::Element& element);
     Managed<SceneGraph::Node> BuildSceneInstance(Xml::Element& element);
+    Managed<SceneGraph::Node> BuildBone(Xml::Element& element);
+    Managed<SceneGraph::Node> BuildSkeleton(Xml::Element& element);
 
     // The exception that reports a failure inside a node or material element.
     static Exception ElementFailure(const String& element, const Exception& cause);
@@ -55,6 +62,10 @@ private:
 
     Scene& scene;
     ResourceProxy& proxy;
+    // The bone elements met so far, by id.
+    std::map<std::string, Managed<SceneGraph::BoneNode>> bones;
+    // The bone elements whose children are being built, outermost first.
+    std::vector<SceneGraph::Node*> openBones;
 };
 
 }  // namespace Nimbrel::Utils::Loaders

@@ -13,11 +13,15 @@
 #include "utils/scenegraph/Material.h"
 #include "utils/scenegraph/NameNode.h"
 #include "utils/scenegraph/SceneInstance.h"
+#include "utils/scenegraph/SkeletonNode.h"
 #include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TimeNode.h"
 #include "utils/scenegraph/TransformNodes.h"
 #include "utils/shapes/BoxAligned.h"
 #include "utils/shapes/Sphere.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace Nimbrel::Utils::Loaders {
 
@@ -67,6 +71,20 @@ Managed<Node> NsgmlBuilder::BuildNode(Xml::Element& element, int depth)
     } catch (const Exception& error) {
         throw ElementFailure(element.GetName(), error);
     }
+    // A bone's element is open while its children are built: a skeleton among them would hold
+    // its own ancestor.
+    const bool bone = node->GetType() == NodeTypeBone;
+    if (bone)
+        openBones.push_back(node.Get());
+    struct Closed {
+        std::vector<Node*>& open;
+        bool bone;
+        ~Closed()
+        {
+            if (bone)
+                open.pop_back();
+        }
+    } closed{openBones, bone};
     for (Xml::Element* child = element.GetFirstChild(); child; child = child->GetNextSibling()) {
         Managed<Node> built = BuildNode(*child, depth + 1);
         if (!node->Insert(built.Get()))
@@ -119,9 +137,9 @@ Managed<Node> NsgmlBuilder::BuildOneNode(Xml::Element& element)
     if (Managed<MaterialParameter> parameter = BuildParameter(element))
         return parameter;
     if (name == "bone")
-        throw Exception("loadBoneNode not implemented");
+        return BuildBone(element);
     if (name == "skeleton")
-        throw Exception("loadSkeletonNode not implemented");
+        return BuildSkeleton(element);
     throw Exception("Unsupported node type");
 }
 
@@ -206,6 +224,68 @@ Managed<Node> NsgmlBuilder::BuildShape(Xml::Element& element)
         throw Exception("'bounds' attribute can't be empty");
     node->SetFlags(flags);
     return node;
+}
+
+Managed<Node> NsgmlBuilder::BuildBone(Xml::Element& element)
+{
+    const String id = NsgmlRequired(element, "id");
+    Managed<BoneNode>& bone = bones[id.CStr()];
+    if (bone)
+        throw Exception("Bone '" + id + "' is declared twice");
+    bone.Set(new BoneNode());
+    return Managed<Node>(Share(bone.Get()));
+}
+
+namespace {
+
+// The numbers of a list written with commas, spaces or both.
+Array<float> NsgmlFloats(const String& text)
+{
+    Array<String> words;
+    text.Remove('(').Remove(')').SplitAny(", \t\n", words);
+    Array<float> values;
+    for (const String& word : words)
+        if (word.Length() > 0)
+            values.Add(word.ToFloat());
+    return values;
+}
+
+}  // namespace
+
+Managed<Node> NsgmlBuilder::BuildSkeleton(Xml::Element& element)
+{
+    Array<String> ids;
+    NsgmlRequired(element, "bones").SplitAny(" \t\n", ids);
+    Array<BoneNode*> named;
+    for (const String& id : ids) {
+        if (id.Length() == 0)
+            continue;
+        auto found = bones.find(id.CStr());
+        if (found == bones.end())
+            throw Exception("Unknown bone '" + id + "'");
+        if (std::find(openBones.begin(), openBones.end(), found->second.Get()) != openBones.end())
+            throw Exception("A skeleton below its own bone '" + id + "'");
+        named.Add(found->second.Get());
+    }
+    const Array<float> inverseBinds = NsgmlFloats(NsgmlRequired(element, "inverse_binds"));
+    if (inverseBinds.Count() != 16 * named.Count())
+        throw Exception(String::Format("%d inverse bind values for %d bones", inverseBinds.Count(), named.Count()));
+    Array<Math::Matrix4> matrices;
+    matrices.SetSize(named.Count());
+    for (int i = 0; i < inverseBinds.Count(); ++i)
+        matrices[i / 16][i % 16] = inverseBinds[i];
+    Managed<SkeletonNode> skeleton(new SkeletonNode());
+    skeleton->SetBones(named.Count(), named.Count() ? &named[0] : nullptr, matrices.Count() ? &matrices[0] : nullptr);
+    if (element.HasAttribute("bind_shape")) {
+        const Array<float> values = NsgmlFloats(element.GetAttribute("bind_shape"));
+        if (values.Count() != 16)
+            throw Exception(String::Format("%d bind shape values", values.Count()));
+        Math::Matrix4 bindShape;
+        for (int i = 0; i < 16; ++i)
+            bindShape[i] = values[i];
+        skeleton->SetBindShapeMatrix(bindShape);
+    }
+    return Managed<Node>(std::move(skeleton));
 }
 
 Managed<Node> NsgmlBuilder::BuildSceneInstance(Xml::Element& element)

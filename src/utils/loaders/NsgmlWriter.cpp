@@ -11,6 +11,7 @@
 #include "utils/scenegraph/MaterialParameters.h"
 #include "utils/scenegraph/NameNode.h"
 #include "utils/scenegraph/SceneInstance.h"
+#include "utils/scenegraph/SkeletonNode.h"
 #include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TimeNode.h"
 #include "utils/scenegraph/TransformNodes.h"
@@ -20,6 +21,7 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace Nimbrel::Utils::Loaders::NsgmlWriter {
@@ -55,6 +57,8 @@ const struct {
     {NodeTypeSpecular, "specular"},
     {NodeTypeEmission, "emission"},
     {NodeTypeReflection, "reflection"},
+    {NodeTypeBone, "bone"},
+    {NodeTypeSkeleton, "skeleton"},
 };
 
 const char* NsgmlElementOf(int type)
@@ -145,6 +149,12 @@ private:
         case NodeTypeBoundingShape:
             WriteShape(element, *static_cast<BoundingShape*>(node));
             break;
+        case NodeTypeBone:
+            WriteBone(element, node);
+            break;
+        case NodeTypeSkeleton:
+            WriteSkeleton(element, *static_cast<SkeletonNode*>(node));
+            break;
         default:
             WriteParameter(element, *static_cast<MaterialParameter*>(node));
             break;
@@ -152,6 +162,33 @@ private:
         if (withChildren)
             for (int i = 0; i < node->GetChildCount(); ++i)
                 WriteNode(element, node->GetChild(i), true);
+    }
+
+    // Bones are named in the order they are written: "bone1", "bone2", ...
+    void WriteBone(pugi::xml_node element, Node* bone)
+    {
+        std::string& id = boneIds[bone];
+        if (!id.empty())
+            throw Exception("NsgmlWriter: a bone stands twice in the tree");
+        id = "bone" + std::to_string(boneIds.size());
+        element.append_attribute("id") = id.c_str();
+    }
+
+    // The bones by the ids their elements got, so each must come before the skeleton.
+    void WriteSkeleton(pugi::xml_node element, SkeletonNode& skeleton)
+    {
+        std::string names, inverses;
+        for (int i = 0; i < skeleton.GetBoneCount(); ++i) {
+            auto found = boneIds.find(skeleton.GetBone(i));
+            if (found == boneIds.end())
+                throw Exception("NsgmlWriter: a skeleton's bone does not come before it in the tree");
+            names += (i ? " " : "") + found->second;
+            inverses += (i ? ", " : "") + NsgmlNumbers(skeleton.GetInverseBindMatrix(i).Data(), 16);
+        }
+        element.append_attribute("bones") = names.c_str();
+        element.append_attribute("inverse_binds") = inverses.c_str();
+        if (!(skeleton.GetBindShapeMatrix() == Math::Matrix4::Identity()))
+            element.append_attribute("bind_shape") = NsgmlNumbers(skeleton.GetBindShapeMatrix().Data(), 16).c_str();
     }
 
     // By id when the scene's table holds the controller, else a constant's values in place.
@@ -275,6 +312,7 @@ private:
     }
 
     const Scene& scene;
+    std::map<const Node*, std::string> boneIds;
 };
 
 class NsgmlByteWriter : public pugi::xml_writer {

@@ -261,9 +261,10 @@ TEST_F(NsgmlTest, MaterialParametersTakeValueTextureAndChannel)
 TEST_F(NsgmlTest, BadMarkupFailsWithAMessageThatNamesTheCause)
 {
     struct Case {
-        const char* body;
-        const char* message;
+        std::string body;
+        std::string message;
     };
+    const std::string Identity = "1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1";
     const Case cases[] = {
         // Controllers.
         {"<linear_controller id=\"c\"/>", "'linear_controller' missing 'components'"},
@@ -319,8 +320,20 @@ TEST_F(NsgmlTest, BadMarkupFailsWithAMessageThatNamesTheCause)
         {"<scene/>", "Unable to load 'scene' node: \nMissing attribute 'desc'"},
         {"<sound/>", "Unable to load 'sound' node: \nnsgml: loadSoundNode not implemented"},
         {"<effect/>", "Unable to load 'effect' node: \nloadEffectNode not implemented"},
-        {"<bone/>", "Unable to load 'bone' node: \nloadBoneNode not implemented"},
-        {"<skeleton/>", "Unable to load 'skeleton' node: \nloadSkeletonNode not implemented"},
+        {"<bone/>", "Unable to load 'bone' node: \nMissing attribute 'id'"},
+        {"<name><bone id=\"b\"/><bone id=\"b\"/></name>", "Unable to load 'bone' node: \nBone 'b' is declared twice"},
+        {"<skeleton inverse_binds=\"\"/>", "Unable to load 'skeleton' node: \nMissing attribute 'bones'"},
+        {"<name><skeleton bones=\"b\" inverse_binds=\"1\"/><bone id=\"b\"/></name>",
+         "Unable to load 'skeleton' node: \nUnknown bone 'b'"},
+        {"<bone id=\"b\"><skeleton bones=\"b\" inverse_binds=\"" + Identity + "\"/></bone>",
+         "Unable to load 'skeleton' node: \nA skeleton below its own bone 'b'"},
+        {"<name><bone id=\"b\"/><skeleton bones=\"b\" inverse_binds=\"1, 0, 0, 0\"/></name>",
+         "Unable to load 'skeleton' node: \n4 inverse bind values for 1 bones"},
+        {"<name><bone id=\"b\"/><skeleton bones=\"b\" inverse_binds=\"" + Identity + "\" bind_shape=\"1\"/></name>",
+         "Unable to load 'skeleton' node: \n1 bind shape values"},
+        {"<name><bone id=\"b\"/><skeleton bones=\"b\" inverse_binds=\"" + Identity.substr(0, Identity.size() - 1) +
+             "nan\"/></name>",
+         "Unable to load 'skeleton' node: \nSkeletonNode: inverse bind matrix 0 is not finite"},
         {"<Translate/>", "Unable to load 'Translate' node: \nUnsupported node type"},
         {"<import/>", "Missing attribute 'desc'"},
     };

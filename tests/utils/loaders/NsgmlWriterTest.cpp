@@ -200,9 +200,17 @@ TEST_F(NsgmlWriterTest, WhatMarkupCannotSayIsRefused)
         {"a shininess of nothing",
          [&](Scene&, Node& root) { root.AddChild(Managed<Node>(new Shininess(static_cast<Controller*>(nullptr))).Get()); },
          "NsgmlWriter: a 'shininess' without a value or a texture"},
-        {"a skeleton",
-         [&](Scene&, Node& root) { root.AddChild(Managed<Node>(new SkeletonNode()).Get()); },
-         "NsgmlWriter: no element for node type 0x70002"},
+        {"a skeleton before its bone",
+         [&](Scene&, Node& root) {
+             Managed<BoneNode> bone(new BoneNode());
+             Managed<SkeletonNode> skeleton(new SkeletonNode());
+             BoneNode* bones[] = {bone.Get()};
+             const Math::Matrix4 inverseBinds[] = {Math::Matrix4()};
+             skeleton->SetBones(1, bones, inverseBinds);
+             root.AddChild(skeleton.Get());
+             root.AddChild(bone.Get());
+         },
+         "NsgmlWriter: a skeleton's bone does not come before it in the tree"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
