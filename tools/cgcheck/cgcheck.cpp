@@ -7,7 +7,8 @@
 // text in place of "ok"; exits 0 when all three succeeded and 1 otherwise. After "program: ok"
 // comes one line per program parameter, "param NAME TYPE", with the name GetParameter takes and
 // the Cg type word ("param IN.video_size float2"). The shaders see the
-// standard semantic map (N_POSITION … N_TEXCOORD7). Linking needs an OpenGL context, so it
+// standard semantic map (N_POSITION … N_TEXCOORD7); `#include "name"` lines are read beside
+// the file, as the program loader reads them. Linking needs an OpenGL context, so it
 // opens a small window: run it under a display or Xvfb.
 
 #include "core/Exception.h"
@@ -18,7 +19,10 @@
 #include "graphics/Parameter.h"
 #include "graphics/gl/CGParameter.h"
 #include "graphics/gl/GL2CGDeviceFactory.h"
+#include "io/NativeFileSystem.h"
 #include "platform/Window.h"
+#include "utils/DefaultResourceProxy.h"
+#include "utils/loaders/ShaderIncludes.h"
 
 #include <cstdio>
 #include <fstream>
@@ -49,6 +53,18 @@ int Run(const char* path, const char* vertexEntry, const char* pixelEntry)
     std::stringstream contents;
     contents << file.rdbuf();
     std::string source = contents.str();
+    // `#include "name"` lines are read beside the file, as the engine's program loader reads
+    // them through its resource proxy.
+    {
+        const std::string name = path;
+        const size_t slash = name.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+        Managed<IO::NativeFileSystem> files(IO::NativeFileSystem::Create(folder.c_str()));
+        Managed<Utils::ResourceProxy> proxy(new Utils::DefaultResourceProxy());
+        proxy->SetFileSystem(files.Get());
+        const String base = (slash == std::string::npos ? name : name.substr(slash + 1)).c_str();
+        source = Utils::Loaders::ShaderIncludes::Expand(String(source.c_str()), base, proxy.Get()).CStr();
+    }
 
     Managed<Window> window;
     Managed<Device> device;
