@@ -25,6 +25,7 @@
 #include "support/MemoryFileSystem.h"
 #include "support/MemoryStream.h"
 #include "support/NgmBytes.h"
+#include "support/SkinnedStrip.h"
 #include "support/TempFolder.h"
 #include "support/TrueTypeFile.h"
 #include "support/VorbisEncoder.h"
@@ -489,6 +490,9 @@ void ColladaSeeds()
     for (char c : scene)
         utf16.insert(utf16.end(), {uint8_t(c), 0});
     Seed("collada", "utf16.dae", utf16);
+
+    // A skin of two joints found below its instance's skeleton, with weights through a source.
+    Seed("collada", "skinned.dae", text(Testing::SkinnedStrip::ColladaFile()));
 }
 
 // glTF: the tests' quad with its buffer embedded, in a GLB and beside the document; primitives
@@ -583,6 +587,9 @@ void GltfSeeds()
     animated.Add("nodes", R"({"camera": 1, "extensions": {"KHR_lights_punctual": {"light": 1}}})");
     animated.Set("scenes", R"([{"nodes": [0, 1]}])");
     Seed("gltf", "animated.glb", animated.Glb());
+
+    // A skin of two joints with inverse binds, joints as bytes and a rotation channel on one.
+    Seed("gltf", "skinned.glb", Testing::SkinnedStrip::GltfFile().Glb());
 }
 
 // NSGML: a scene of every top-level element and every node kind that builds, over the library
@@ -615,6 +622,11 @@ void NsgmlSeeds()
     Seed("nsgml", "tree.nsgml",
          text("<name value=\"n\"><translate value=\"1, 2, 3\"><light type=\"ambient\"/></translate>"
               "<reflectivity value=\"1\" comp=\"n\"/><specular/></name>"));
+    Seed("nsgml", "skeleton.nsgml",
+         text("<name value=\"n\"><bone id=\"a\"><translate value=\"0, 1, 0\"><bone id=\"b\"/></translate></bone>"
+              "<skeleton bones=\"a b\" inverse_binds=\"1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, "
+              "1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1\" bind_shape=\"2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, "
+              "0, 0, 1\"><solid/></skeleton></name>"));
 }
 
 // Fonts: Debian's DejaVu faces (fonts-dejavu-core), the outline format demos use most, and a
