@@ -13,27 +13,42 @@ namespace Nimbrel::Utils {
 
 namespace MeshDetail {
 
+bool SameGroup(const int* a, const int* b, size_t stride)
+{
+    for (size_t i = 0; i < stride; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Numbers the index groups of a mesh: out[v] is the output vertex of group v, vertices
 // numbered in order of first use, and firstGroups[n] is the first group of vertex n.
 //
 // Groups are chained by their first index (a position's corners, in exporters' files, which
 // stay close together in memory): `heads` gives the latest vertex whose group starts with
 // that index, `chain` the one before it with the same start, so a group is compared only with
-// the vertices that share its first index. Returns false, having numbered nothing usable, when
-// the comparisons pass a budget of 64 a group: a file whose groups mostly share a first index
-// would take quadratic time, and is numbered by NumberHashed instead.
-bool NumberChained(const int* groups, int groupCount, size_t stride, int* out, std::vector<int>& firstGroups)
+// the vertices that share its first index. `heads` has one entry per first index up to the
+// largest (its values' count, for a checked mesh) when that is not more than two per group,
+// else entries for the first index modulo twice the group count. Returns false, having
+// numbered nothing usable, when the comparisons pass a budget of 64 a group: a file whose
+// groups mostly share a first index would take quadratic time, and is numbered by
+// NumberHashed instead.
+bool NumberChained(const int* groups, int groupCount, size_t stride, uint32_t largestFirst, int* out,
+                   std::vector<int>& firstGroups)
 {
-    const size_t headCount = size_t(groupCount) * 2 + 16;
+    const size_t limit = size_t(groupCount) * 2 + 16;
+    const bool direct = size_t(largestFirst) < limit;
+    const size_t headCount = direct ? size_t(largestFirst) + 1 : limit;
     std::vector<int> heads(headCount, -1);
     std::vector<int> chain;
     chain.reserve(size_t(groupCount) / 2 + 16);
     int64_t budget = int64_t(groupCount) * 64 + 1024;
     for (int v = 0; v < groupCount; ++v) {
         const int* group = groups + size_t(v) * stride;
-        int& head = heads[size_t(uint32_t(group[0])) % headCount];
+        const size_t first = size_t(uint32_t(group[0]));
+        int& head = heads[direct ? first : first % headCount];
         int found = head;
-        while (found >= 0 && std::memcmp(groups + size_t(firstGroups[size_t(found)]) * stride, group, stride * sizeof(int)) != 0) {
+        while (found >= 0 && !SameGroup(groups + size_t(firstGroups[size_t(found)]) * stride, group, stride)) {
             found = chain[size_t(found)];
             if (--budget < 0)
                 return false;
@@ -63,7 +78,7 @@ void NumberHashed(const int* groups, int groupCount, size_t stride, int* out, st
             hash = (hash ^ uint32_t(group[i])) * 1099511628211ull;
         size_t slot = size_t(hash ^ (hash >> 29)) & (slots - 1);
         while (table[slot] >= 0 &&
-               std::memcmp(groups + size_t(firstGroups[size_t(table[slot])]) * stride, group, stride * sizeof(int)) != 0)
+               !SameGroup(groups + size_t(firstGroups[size_t(table[slot])]) * stride, group, stride))
             slot = (slot + 1) & (slots - 1);
         if (table[slot] < 0) {
             table[slot] = int(firstGroups.size());
@@ -125,12 +140,31 @@ void Mesh::SetVertexCount(int count)
     vertexCount = count;
 }
 
-// Every index group must select, for every attribute, a value the attribute holds.
-void Mesh::CheckIndexGroups() const
+// Every index group must select, for every attribute, a value the attribute holds. One pass
+// finds the largest index at each offset, compared as unsigned (a negative index is larger
+// than any count); only a mesh that fails is gone through again for the message.
+uint32_t Mesh::CheckIndexGroups() const
 {
     if (indices.Count() % indexStride != 0)
         throw Exception(String::Format("Mesh::ConvertToSingleIndexPrVertex: the index count %d is not a multiple of the index stride %d",
                                        indices.Count(), indexStride));
+    const size_t stride = size_t(indexStride);
+    std::vector<uint32_t> largest(stride, 0);
+    const uint32_t* values = reinterpret_cast<const uint32_t*>(indices.Data());
+    const size_t count = size_t(indices.Count());
+    if (stride == 3) {
+        uint32_t a = 0, b = 0, c = 0;
+        for (size_t i = 0; i < count; i += 3) {
+            a = std::max(a, values[i]);
+            b = std::max(b, values[i + 1]);
+            c = std::max(c, values[i + 2]);
+        }
+        largest = {a, b, c};
+    } else {
+        for (size_t i = 0; i < count; i += stride)
+            for (size_t k = 0; k < stride; ++k)
+                largest[k] = std::max(largest[k], values[i + k]);
+    }
     for (int a = 0; a < attributes.Count(); ++a) {
         const Attribute& attribute = *attributes[a];
         if (attribute.indexOffset < 0 || attribute.indexOffset >= indexStride)
@@ -140,11 +174,14 @@ void Mesh::CheckIndexGroups() const
             throw Exception(String::Format("Mesh::ConvertToSingleIndexPrVertex: attribute %d has %d components", a,
                                            attribute.components));
         int64_t held = attribute.values.Count() / attribute.components;
+        if (int64_t(largest[size_t(attribute.indexOffset)]) < held)
+            continue;
         for (int i = attribute.indexOffset; i < indices.Count(); i += indexStride)
             if (indices[i] < 0 || indices[i] >= held)
                 throw Exception(String::Format("Mesh::ConvertToSingleIndexPrVertex: index %d of vertex %d is outside the %lld values of attribute %d",
                                                indices[i], i / indexStride, static_cast<long long>(held), a));
     }
+    return count > 0 ? largest[0] : 0;
 }
 
 Mesh* Mesh::ConvertToSingleIndexPrVertex()
@@ -153,7 +190,7 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
         AddRef();
         return this;
     }
-    CheckIndexGroups();
+    const uint32_t largestFirst = CheckIndexGroups();
     const int groupCount = indices.Count() / indexStride;
     for (const SubMesh& range : subMeshes)
         if (range.firstIndex < 0 || range.indexCount < 0 || int64_t(range.firstIndex) + range.indexCount > groupCount)
@@ -172,7 +209,7 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
     result->indices.SetSize(groupCount);
     std::vector<int> firstGroups;
     firstGroups.reserve(size_t(groupCount) / 2 + 16);
-    if (!MeshDetail::NumberChained(groups, groupCount, stride, result->indices.Data(), firstGroups)) {
+    if (!MeshDetail::NumberChained(groups, groupCount, stride, largestFirst, result->indices.Data(), firstGroups)) {
         firstGroups.clear();
         MeshDetail::NumberHashed(groups, groupCount, stride, result->indices.Data(), firstGroups);
     }
@@ -184,17 +221,21 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
         Array<float>& values = result->attributes[a]->values;
         values.SetSize(next * source.components);
         float* to = values.Data();
+        const float* from = source.values.Data();
+        const int* column = groups + source.indexOffset;
         for (int first : firstGroups) {
-            const float* from = source.values.Data() + size_t(groups[size_t(first) * stride + size_t(source.indexOffset)]) * components;
-            to = std::copy(from, from + components, to);
+            const float* value = from + size_t(column[size_t(first) * stride]) * components;
+            for (size_t c = 0; c < components; ++c)
+                *to++ = value[c];
         }
     }
     result->vertexCount = next;
     for (const SubMesh& range : subMeshes) {
         int32_t low = range.indexCount > 0 ? INT32_MAX : 0, high = range.indexCount > 0 ? 0 : next - 1;
+        const int* numbers = result->indices.Data();
         for (int i = range.firstIndex; i < range.firstIndex + range.indexCount; ++i) {
-            low = std::min(low, result->indices[i]);
-            high = std::max(high, result->indices[i]);
+            low = std::min(low, numbers[i]);
+            high = std::max(high, numbers[i]);
         }
         result->AddSubMesh(SubMesh{range.firstIndex, range.indexCount, low, high, range.primitive});
     }
@@ -220,9 +261,10 @@ int Mesh::CheckSingleIndexVertices() const
         else if (held != count)
             throw Exception(String::Format("Mesh: attribute %d holds %d vertices, attribute 0 holds %d", a, held, count));
     }
+    const int* numbers = indices.Data();
     for (int i = 0; i < indices.Count(); ++i)
-        if (indices[i] < 0 || indices[i] >= count)
-            throw Exception(String::Format("Mesh: index %d at position %d is outside the %d vertices", indices[i], i, count));
+        if (uint32_t(numbers[i]) >= uint32_t(count))
+            throw Exception(String::Format("Mesh: index %d at position %d is outside the %d vertices", numbers[i], i, count));
     return count;
 }
 

@@ -71,6 +71,8 @@ public:
     int GetIndex(int i) const { return indices[i]; }
     const int* GetIndices() const { return indices.Data(); }
     int* GetIndices() { return indices.Data(); }
+    // Takes the list as the mesh's indices without a copy; `values` gets the old list.
+    void TakeIndices(Array<int>& values) { indices.Swap(values); }
 
     // Resizes every attribute's values to count * its components and records count.
     void SetVertexCount(int count);
@@ -96,7 +98,8 @@ public:
     int CheckSingleIndexVertices() const;
 
 private:
-    void CheckIndexGroups() const;
+    // Returns the largest index read at offset 0, as unsigned.
+    uint32_t CheckIndexGroups() const;
 
     Array<Managed<Attribute>> attributes;
     Array<SubMesh> subMeshes;

@@ -134,6 +134,21 @@ TEST(Mesh, GroupsSharingTheirFirstIndexShareVerticesAlike)
         ASSERT_EQ(single->GetAttribute(1)->values[n], float((n * 7) % 1000)) << n;
 }
 
+// The first index of a group selects nothing when no attribute reads it, so it may be any
+// number, negative or past every count: groups are still told apart by it.
+TEST(Mesh, AFirstIndexNoAttributeReadsMayBeAnyNumber)
+{
+    Managed<Mesh> mesh(new Mesh());
+    mesh->AddAttribute(MakeAttribute(0, 1, 1, {5, 6}).Get());
+    mesh->SetIndexStride(2);
+    SetIndices(*mesh, {-5, 0, 2000000000, 1, -5, 0, 7, 1, 2000000000, 1});
+    Managed<Mesh> single(mesh->ConvertToSingleIndexPrVertex());
+    ASSERT_EQ(single->GetVertexCount(), 3);
+    EXPECT_EQ(std::vector<int>(single->GetIndices(), single->GetIndices() + 5), (std::vector<int>{0, 1, 0, 2, 1}));
+    EXPECT_EQ(std::vector<float>(single->GetAttribute(0)->values.begin(), single->GetAttribute(0)->values.end()),
+              (std::vector<float>{5, 6, 6}));
+}
+
 TEST(Mesh, AMeshWithOneIndexPerVertexConvertsToItself)
 {
     Managed<Mesh> mesh(new Mesh());

@@ -21,6 +21,27 @@ bool SameInputs(const Array<MeshAssembly::Input>& a, const Array<MeshAssembly::I
     return true;
 }
 
+// The smallest and largest value of each of the S columns of a list of n values (a multiple
+// of S), in one pass with the columns in registers.
+template <int S>
+void ColumnRanges(const uint32_t* values, int n, uint32_t* smallest, uint32_t* largest)
+{
+    uint32_t low[S], high[S];
+    for (int k = 0; k < S; ++k) {
+        low[k] = UINT32_MAX;
+        high[k] = 0;
+    }
+    for (int i = 0; i < n; i += S)
+        for (int k = 0; k < S; ++k) {
+            low[k] = std::min(low[k], values[i + k]);
+            high[k] = std::max(high[k], values[i + k]);
+        }
+    for (int k = 0; k < S; ++k) {
+        smallest[k] = low[k];
+        largest[k] = high[k];
+    }
+}
+
 }  // namespace collada_mesh_detail
 
 int MeshAssembly::EngineSemantic(const String& semantic, int set)
@@ -133,23 +154,69 @@ void MeshAssembly::CheckCorner(const int* corner, Part& part)
     }
 }
 
-void MeshAssembly::ReserveTriangles(int64_t count)
+void MeshAssembly::CountTriangles(int64_t count)
 {
-    std::vector<int>& indices = parts[current].indices;
-    if (count > 0 && count <= INT32_MAX / 3 / stride)
-        indices.reserve(indices.size() + size_t(count) * 3 * size_t(stride));
+    if (triangleCount + count > INT32_MAX / 3 / stride - 1)
+        throw Exception("Mesh has too many triangles");
+    triangleCount += int(count);
 }
 
 void MeshAssembly::AddTriangle(const int* a, const int* b, const int* c)
 {
-    if (triangleCount >= INT32_MAX / 3 / stride - 1)
-        throw Exception("Mesh has too many triangles");
+    CountTriangles(1);
     Part& part = parts[current];
     for (const int* corner : {a, b, c}) {
         CheckCorner(corner, part);
-        part.indices.insert(part.indices.end(), corner, corner + stride);
+        for (int i = 0; i < stride; ++i)
+            part.indices.Add(corner[i]);
     }
-    ++triangleCount;
+}
+
+// The largest index of each position of a corner, compared as unsigned (a negative index is
+// larger than any count), tells whether every corner is within its sources; only a list that
+// fails is gone through corner by corner for the message.
+void MeshAssembly::AddTriangles(Array<int>& list)
+{
+    const int n = list.Count();
+    if (n % (3 * stride) != 0)
+        throw Exception(String::Format("A list of %d indices is not whole triangles of %d", n, 3 * stride));
+    if (n == 0)
+        return;
+    CountTriangles(n / 3 / stride);
+    Part& part = parts[current];
+    uint32_t largest[64] = {};
+    uint32_t smallest[64];
+    std::fill(smallest, smallest + stride, UINT32_MAX);
+    const uint32_t* values = reinterpret_cast<const uint32_t*>(list.Data());
+    switch (stride) {
+    case 1: collada_mesh_detail::ColumnRanges<1>(values, n, smallest, largest); break;
+    case 2: collada_mesh_detail::ColumnRanges<2>(values, n, smallest, largest); break;
+    case 3: collada_mesh_detail::ColumnRanges<3>(values, n, smallest, largest); break;
+    case 4: collada_mesh_detail::ColumnRanges<4>(values, n, smallest, largest); break;
+    default:
+        for (int i = 0; i < n; i += stride)
+            for (int k = 0; k < stride; ++k) {
+                smallest[k] = std::min(smallest[k], values[i + k]);
+                largest[k] = std::max(largest[k], values[i + k]);
+            }
+    }
+    for (const Checked& check : checks)
+        if (largest[check.offset] >= uint32_t(check.source->count)) {
+            for (int i = 0; i < n; i += stride)
+                CheckCorner(list.Data() + i, part);
+        }
+    for (int k = 0; k < stride; ++k) {
+        part.smallest = std::min(part.smallest, smallest[k]);
+        part.largest = std::max(part.largest, largest[k]);
+    }
+    if (part.indices.Count() == 0) {
+        part.indices.Swap(list);
+        list.Clear();
+        return;
+    }
+    part.indices.Reserve(part.indices.Count() + n);
+    for (int value : list)
+        part.indices.Add(value);
 }
 
 void MeshAssembly::AddFan(const int* corners, int cornerCount)
@@ -174,15 +241,27 @@ void MeshAssembly::Finish(Array<String>& symbols)
 {
     if (triangleCount == 0)
         return;
+    int filled = 0;
+    for (const Part& part : parts)
+        filled += part.indices.Count() > 0;
+    if (filled == 1) {
+        for (Part& part : parts)
+            if (part.indices.Count() > 0) {
+                const int32_t count = int32_t(part.indices.Count() / stride);
+                mesh->TakeIndices(part.indices);
+                mesh->AddSubMesh(SubMesh{0, count, int32_t(part.smallest), int32_t(part.largest), Graphics::PrimitiveTriangles});
+                symbols.Add(part.symbol);
+            }
+        return;
+    }
     mesh->SetIndexCount(3 * triangleCount * stride);
     int* out = mesh->GetIndices();
     int32_t corners = 0;
     for (const Part& part : parts) {
-        if (part.indices.empty())
+        if (part.indices.Count() == 0)
             continue;
-        std::copy(part.indices.begin(), part.indices.end(), out);
-        out += part.indices.size();
-        const int32_t count = int32_t(part.indices.size() / size_t(stride));
+        out = std::copy(part.indices.begin(), part.indices.end(), out);
+        const int32_t count = int32_t(part.indices.Count() / stride);
         mesh->AddSubMesh(SubMesh{corners, count, int32_t(part.smallest), int32_t(part.largest), Graphics::PrimitiveTriangles});
         symbols.Add(part.symbol);
         corners += count;

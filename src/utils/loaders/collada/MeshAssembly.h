@@ -41,10 +41,12 @@ public:
     // Starts a primitive element with its inputs and material symbol ("" for none); returns the
     // index stride (largest offset + 1).
     int Begin(const Array<Input>& inputs, const String& symbol);
-    // Room for that many more triangles in the current element's part.
-    void ReserveTriangles(int64_t count);
     // One triangle: three corners of `stride` indices each.
     void AddTriangle(const int* a, const int* b, const int* c);
+    // A triangles element's list, three corners a triangle (a whole number of triangles), all
+    // checked in one pass; the first list of a part is taken over without a copy and left
+    // empty.
+    void AddTriangles(Array<int>& list);
     // Corners of `stride` indices each: a polygon cut into a fan from its first corner, a
     // strip whose odd triangles are turned to keep the winding, a fan. Fewer than three
     // corners add nothing.
@@ -68,12 +70,13 @@ private:
     // The corners of one material symbol.
     struct Part {
         String symbol;
-        std::vector<int> indices;
+        Array<int> indices;
         uint32_t smallest = UINT32_MAX;
         uint32_t largest = 0;
     };
     void AddAttribute(const Input& input, int offset);
     void CheckCorner(const int* corner, Part& part);
+    void CountTriangles(int64_t count);
 
     const Document& document;
     Mesh* mesh;

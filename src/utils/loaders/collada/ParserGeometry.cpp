@@ -180,9 +180,7 @@ void Parser::ParsePrimitives(Xml::Element* element, MeshAssembly& assembly)
             if (p.Count() != expected)
                 throw Exception(String::Format("p holds %d indices where count, inputs and offsets call for %lld",
                                                p.Count(), static_cast<long long>(expected)));
-            assembly.ReserveTriangles(count);
-            for (int i = 0; i < p.Count(); i += 3 * stride)
-                assembly.AddTriangle(&p.Data()[i], &p.Data()[i + stride], &p.Data()[i + 2 * stride]);
+            assembly.AddTriangles(p);
         } else if (kind == "polylist") {
             if (count >= 0 && vcount.Count() != count)
                 throw Exception(String::Format("vcount holds %d polygons where count says %d", vcount.Count(), count));

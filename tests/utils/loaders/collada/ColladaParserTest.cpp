@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -348,6 +349,48 @@ TEST(ColladaParser, NumberListsReadEveryFormExportersWrite)
         } catch (const Exception& error) {
             EXPECT_STREQ(error.GetMessage().CStr(), b.message);
         }
+    }
+}
+
+// Index lists read eight characters at a time where eight remain: numbers of every length
+// from one to ten digits, with and without signs and leading zeros, after every kind and
+// run of white space, and at every distance from the end of the text, read as strtoll does.
+TEST(ColladaParser, IntsReadAtEveryLengthAndDistanceFromTheEnd)
+{
+    const char* const separators[] = {" ", "\n", "\t\t", "  \r\n"};
+    const char* const prefixes[] = {"", "", "-", "+", "00"};
+    std::string text;
+    std::vector<int> expected;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int digits = 1 + int(seed >> 8) % 10;
+        std::string number(prefixes[(seed >> 4) % 5]);
+        for (int d = 0; d < digits; ++d) {
+            seed = seed * 1664525u + 1013904223u;
+            number += char('0' + (d == 0 && digits == 10 ? 1 : (seed >> 16) % 10));
+        }
+        text += number + separators[(seed >> 2) % 4];
+        expected.push_back(int(std::strtoll(number.c_str(), nullptr, 10)));
+    }
+    for (size_t cut = 0; cut < 12; ++cut) {
+        SCOPED_TRACE(cut);
+        // The text ends after the last number's digits, `cut` characters of it dropped.
+        std::string shorter = text.substr(0, text.find_last_not_of(" \t\r\n") + 1);
+        size_t numberStart = shorter.find_last_of(" \t\r\n") + 1;
+        std::string last = shorter.substr(numberStart);
+        if (cut >= last.size())
+            continue;
+        shorter.resize(shorter.size() - cut);
+        std::vector<int> wanted(expected.begin(), expected.end() - 1);
+        const std::string kept = last.substr(0, last.size() - cut);
+        if (kept.find_first_of("0123456789") != std::string::npos)
+            wanted.push_back(int(std::strtoll(kept.c_str(), nullptr, 10)));
+        else
+            continue;
+        Array<int> ints;
+        Loaders::COLLADA::ReadInts(String(shorter.c_str()), ints);
+        EXPECT_EQ(std::vector<int>(ints.begin(), ints.end()), wanted);
     }
 }
 
