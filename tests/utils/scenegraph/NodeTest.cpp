@@ -11,7 +11,6 @@
 #include "utils/scenegraph/LinearController.h"
 #include "utils/scenegraph/Material.h"
 #include "utils/scenegraph/NameNode.h"
-#include "utils/scenegraph/SkeletonNode.h"
 #include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TimeNode.h"
 #include "utils/scenegraph/TransformNodes.h"
@@ -307,8 +306,6 @@ TEST(Traversal, TargetNodesWithoutAnEffectThrow)
     state.effects.Push(effect.Get());
     EXPECT_THROW_MESSAGE(empty->Traverse(state), "Accessing uninitialized resource");
     EXPECT_FALSE(empty->Draw());
-    Managed<SkeletonNode> skeleton(new SkeletonNode());
-    EXPECT_THROW_MESSAGE(skeleton->Traverse(state), "Skeleton::Traverse() not properly implemented yet");
 }
 
 TEST(BoundingShape, CullsAgainstTheShapeOnTheState)
