@@ -214,19 +214,27 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
         MeshDetail::NumberHashed(groups, groupCount, stride, result->indices.Data(), firstGroups);
     }
     const int next = int(firstGroups.size());
-    // The values of each output vertex, from its first group.
+    // The values of each output vertex, from its first group: one pass over the groups for all
+    // attributes, since the groups are read far apart and each is read from memory once.
+    struct Copy {
+        const float* from;
+        float* to;
+        size_t components;
+        size_t offset;
+    };
+    std::vector<Copy> copies;
     for (int a = 0; a < attributes.Count(); ++a) {
         const Attribute& source = *attributes[a];
-        const size_t components = size_t(source.components);
         Array<float>& values = result->attributes[a]->values;
         values.SetSize(next * source.components);
-        float* to = values.Data();
-        const float* from = source.values.Data();
-        const int* column = groups + source.indexOffset;
-        for (int first : firstGroups) {
-            const float* value = from + size_t(column[size_t(first) * stride]) * components;
-            for (size_t c = 0; c < components; ++c)
-                *to++ = value[c];
+        copies.push_back(Copy{source.values.Data(), values.Data(), size_t(source.components), size_t(source.indexOffset)});
+    }
+    for (int first : firstGroups) {
+        const int* group = groups + size_t(first) * stride;
+        for (Copy& copy : copies) {
+            const float* value = copy.from + size_t(group[copy.offset]) * copy.components;
+            for (size_t c = 0; c < copy.components; ++c)
+                *copy.to++ = value[c];
         }
     }
     result->vertexCount = next;
