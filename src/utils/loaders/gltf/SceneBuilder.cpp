@@ -797,10 +797,14 @@ void SceneBuilder::BuildNode(int index, SceneGraph::Node* parent, int depth)
     if (node.mesh >= 0) {
         if (size_t(node.mesh) >= model.meshes.size())
             throw Exception(String::Format("Node %d: mesh %d does not exist", index, node.mesh));
-        if (node.skin >= 0)
+        if (node.skin >= 0 && skins.HasInfluences(node.mesh)) {
             skinnedMeshes.push_back({index, node.skin, node.mesh});
-        else
+        } else {
+            if (node.skin >= 0)
+                log.Add(String::Format("Node %d: mesh %d has no joints and weights, drawn without its skin", index,
+                                       node.mesh));
             AddMeshDraws(current, node.mesh, depth);
+        }
     }
     for (int child : node.children)
         BuildNode(child, current, depth);

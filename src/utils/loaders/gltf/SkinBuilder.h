@@ -8,7 +8,8 @@
 // glTF ignores the transform of the node that holds a skinned mesh: the joints alone place it.
 // Bone i of a skeleton is joint i of its skin, with inverseBindMatrices' matrix i (the identity
 // when the skin has none); the bind-shape matrix is the identity. The skin's `skeleton` node is
-// only checked to exist.
+// only checked to exist. A node with a skin whose mesh has no joints and weights draws the
+// mesh as it is, below itself, with a log line.
 //
 // Vertices: JOINTS_0 and WEIGHTS_0, and the further sets JOINTS_1, WEIGHTS_1, ..., give each
 // vertex up to four influences a set; SkinInfluences keeps the four largest, renormalised, as
@@ -50,6 +51,8 @@ public:
     bool ReadInfluences(int mesh, const tinygltf::Primitive& primitive, const String& where, size_t vertexCount,
                         std::vector<float>& joints, std::vector<float>& weights, Array<String>& log);
 
+    // Whether ReadInfluences found joints and weights in a primitive of the mesh.
+    bool HasInfluences(int mesh) const { return highestJoint.count(mesh) != 0; }
     bool IsJoint(int node) const { return bones.count(node) != 0; }
     // The joint's bone node, made on the first call (a reference for the caller on each call).
     SceneGraph::BoneNode* TakeBone(int node);

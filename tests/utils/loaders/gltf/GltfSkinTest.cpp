@@ -119,6 +119,21 @@ TEST_F(GltfSkinTest, ASecondSetOfInfluencesIsReadAndTheSmallestDropped)
     EXPECT_TRUE(logged);
 }
 
+// A skin on a mesh without joints and weights has nothing to move: the mesh draws as it is.
+TEST_F(GltfSkinTest, ASkinnedNodeWhoseMeshHasNoWeightsDrawsItRigidWithALogLine)
+{
+    GltfWriter writer = Testing::QuadWriter();
+    writer.Add("skins", R"({"joints": [0]})");
+    writer.Add("nodes", R"({"mesh": 0, "skin": 0})");
+    writer.Set("scenes", R"([{"nodes": [0, 1]}])");
+    Managed<Scene> scene = Load(writer);
+    EXPECT_EQ(Find(scene->GetRoot(), NodeTypeSkeleton), nullptr);
+    bool logged = false;
+    for (const String& line : scene->GetImportLog())
+        logged |= line == "Node 1: mesh 0 has no joints and weights, drawn without its skin";
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(GltfSkinTest, FilesThatLieAboutTheirSkinsEndInARefusalNamingIt)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
