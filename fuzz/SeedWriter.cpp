@@ -386,13 +386,22 @@ void GuiLayoutSeeds()
     Seed("gui_layout", "marks-refused.xml", text("<studio_root><loop start=\"9\" end=\"3\"/><bookmark time=\"-1\"/></studio_root>"));
 }
 
-// NSG: a library of each record kind, written field by field, and the bare header.
+// NSG: a library of each record kind, written field by field, the bare header, and keyed
+// controllers.
 void NsgSeeds()
 {
     Seed("nsg", "library.nsg", Fuzzing::NsgLibrary());
     Testing::NgmBytes header;
     header.Magic("NSG200");
     Seed("nsg", "empty.nsg", header.bytes);
+    // Keyed controllers: a rotation of two quaternion keys, and Bezier keys with a segment each.
+    Testing::NgmBytes keyed;
+    keyed.Magic("NSG200");
+    keyed.Word("KeyedController200").Word("turn").Int(4).Int(1).Int(1).Int(2);
+    keyed.Float(0).Floats({0, 0, 0, 1}).Float(1).Floats({0, 0, 0.7071f, 0.7071f});
+    keyed.Word("KeyedController200").Word("ease").Int(1).Int(3).Int(0).Int(2);
+    keyed.Float(0).Int(3).Floats({0, 0, 0, 0.5f, 1}).Float(2).Int(1).Floats({1.5f, 2, 4, 2, 4});
+    Seed("nsg", "keyed.nsg", keyed.bytes);
 }
 
 // COLLADA: a small scene from the tests' writer (a textured cube, a sphere, a light and an
@@ -548,7 +557,9 @@ void GltfSeeds()
     for (int i = 0; i < 3; ++i)
         textured.Add("textures", "{\"source\": " + std::to_string(i) + "}");
     textured.Add("materials", R"({"pbrMetallicRoughness": {"baseColorFactor": [1, 0.5, 0.5, 1],
-        "baseColorTexture": {"index": 0}, "metallicRoughnessTexture": {"index": 1}, "metallicFactor": 0.5},
+        "baseColorTexture": {"index": 0, "extensions": {"KHR_texture_transform": {"offset": [0.5, 0],
+        "rotation": 1, "scale": [2, 2], "texCoord": 0}}}, "metallicRoughnessTexture": {"index": 1, "texCoord": 1},
+        "metallicFactor": 0.5},
         "normalTexture": {"index": 2, "scale": 2}, "occlusionTexture": {"index": 0}, "emissiveTexture": {"index": 1},
         "emissiveFactor": [1, 1, 0], "alphaMode": "MASK", "alphaCutoff": 0.3, "doubleSided": true})");
     Seed("gltf", "textured.gltf", files({text(textured.Json(GltfWriter::External, "scene.bin")), textured.Binary(), png}));

@@ -26,10 +26,10 @@ expect_summary("${out}" "${counts}")
 run(0 "${WORK}/scene.dae")
 expect_summary("${out}" "${counts}")
 
-# The scene's name node, the node's name, the default material and the geometry.
+# The scene's name node, the turn to Z up, the node's name, the default material and the geometry.
 run(0 triangle.gltf)
 expect_summary("${out}" [[
-nodes 4
+nodes 5
 geometries 1
 triangles 1
 materials 1

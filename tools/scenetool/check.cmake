@@ -42,7 +42,7 @@ expect_summary("${out}" "${converted_counts}")
 run(0 convert triangle.gltf triangle.nsgml)
 run(0 info triangle.nsgml)
 expect_summary("${out}" [[
-nodes 4
+nodes 5
 geometries 1
 triangles 1
 materials 1

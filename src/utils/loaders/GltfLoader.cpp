@@ -87,7 +87,7 @@ bool LooksLikeJsonObject(const uint8_t* bytes, int64_t size)
 bool IsReadExtension(const std::string& name)
 {
     return name == "KHR_mesh_quantization" || name == "KHR_lights_punctual" ||
-           name == "KHR_materials_emissive_strength";
+           name == "KHR_materials_emissive_strength" || name == "KHR_texture_transform";
 }
 
 // How deeply the JSON text nests its arrays and objects, counted up to `limit` + 1 (strings

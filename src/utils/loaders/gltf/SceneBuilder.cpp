@@ -14,6 +14,7 @@
 #include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TransformNodes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -158,6 +159,30 @@ String OneLine(const String& text)
     return line;
 }
 
+// A member of KHR_texture_transform: `count` finite numbers (a number alone when `count` is 1),
+// or false when it is there but is not so.
+bool ReadNumbers(const tinygltf::Value& object, const char* member, int count, float* out)
+{
+    if (!object.Has(member))
+        return true;
+    const tinygltf::Value& value = object.Get(member);
+    auto read = [](const tinygltf::Value& number, float& to) {
+        if (!number.IsNumber() || !std::isfinite(number.GetNumberAsDouble()) ||
+            std::abs(number.GetNumberAsDouble()) > 1e30)
+            return false;
+        to = float(number.GetNumberAsDouble());
+        return true;
+    };
+    if (count == 1)
+        return read(value, out[0]);
+    if (!value.IsArray() || value.ArrayLen() != size_t(count))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!read(value.Get(i), out[i]))
+            return false;
+    return true;
+}
+
 String Quoted(const std::string& name)
 {
     return name.empty() ? String() : String(" ('") + name.c_str() + "')";
@@ -209,13 +234,18 @@ Utils::Scene* SceneBuilder::Build(const Array<String>& parserLog)
             log.Add("The file names no scene: every node without a parent is drawn");
     }
     Managed<SceneGraph::Node> root(new SceneGraph::NameNode(rootName));
+    SceneGraph::Node* top = root.Get();
+    if (Managed<SceneGraph::Node> axes(AxesNode()); axes) {
+        root->AddChild(axes.Get());
+        top = axes.Get();
+    }
     for (int index : roots)
-        BuildNode(index, root.Get(), 1);
+        BuildNode(index, top, top == root.Get() ? 1 : 2);
     // After the tree, so that every bone is traversed before the skeletons that read it.
     for (const SkinnedMesh& skinned : skinnedMeshes) {
         Managed<SceneGraph::SkeletonNode> skeleton(skins.BuildSkeleton(skinned.node, skinned.skin, skinned.mesh));
-        root->AddChild(skeleton.Get());
-        AddMeshDraws(skeleton.Get(), skinned.mesh, 2);
+        top->AddChild(skeleton.Get());
+        AddMeshDraws(skeleton.Get(), skinned.mesh, 3);
     }
     scene->SetRoot(root.Get());
     scene->SetUpAxis("Y_UP");
@@ -224,10 +254,24 @@ Utils::Scene* SceneBuilder::Build(const Array<String>& parserLog)
     return scene.Detach();
 }
 
+// glTF's Y up turned into the engine's Z up (both in metres): the file's x stays, its y becomes
+// z and its z becomes -y. Null when the load's hints hold "Axes=file".
+SceneGraph::Node* SceneBuilder::AxesNode() const
+{
+    if (proxy)
+        for (int i = 0; i < proxy->GetHints().Count(); ++i)
+            if (proxy->GetHints()[i] == "Axes=file")
+                return nullptr;
+    const float matrix[16] = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+    Managed<SceneGraph::Controller> constant(new SceneGraph::ConstantController(16, matrix));
+    return new SceneGraph::MatrixNode(constant.Get());
+}
+
 // ---- materials -------------------------------------------------------------------------------
 
 void SceneBuilder::BuildMaterials()
 {
+    coordinates.assign(model.materials.size(), TextureCoordinates());
     for (size_t m = 0; m < model.materials.size(); ++m) {
         Managed<SceneGraph::Material> material(BuildMaterial(model.materials[m], int(m)));
         scene->AddMaterial(String::Format("material%zu", m), material.Get());
@@ -239,14 +283,22 @@ SceneGraph::Material* SceneBuilder::BuildMaterial(const tinygltf::Material& sour
 {
     using namespace SceneGraph;
     const tinygltf::PbrMetallicRoughness& pbr = source.pbrMetallicRoughness;
+    // The first texture's coordinates are the material's; a later texture that reads others
+    // draws with them too (a log line says so).
+    TextureCoordinates chosen;
+    const char* chosenBy = nullptr;
     auto texture = [&](const auto& info, const char* use) {
         if (info.index < 0)
             return Texture();
-        if (info.texCoord != 0)
-            log.Add(String::Format("Material %d: its %s texture reads TEXCOORD_%d; shaders choose the set", index,
-                                   use, info.texCoord));
-        if (info.extensions.count("KHR_texture_transform"))
-            log.Add(String::Format("Material %d: the texture transform of its %s texture is not applied", index, use));
+        const TextureCoordinates coordinates = CoordinatesOf(info.texCoord, info.extensions, use, index);
+        if (!chosenBy) {
+            chosen = coordinates;
+            chosenBy = use;
+        } else if (!(coordinates == chosen)) {
+            log.Add(String::Format("Material %d: its %s texture reads other texture coordinates than its %s "
+                                   "texture; it is drawn with those",
+                                   index, use, chosenBy));
+        }
         return LoadTexture(info.index, use, index);
     };
     float alphaMode = 0;
@@ -281,7 +333,39 @@ SceneGraph::Material* SceneBuilder::BuildMaterial(const tinygltf::Material& sour
                                texture(source.occlusionTexture, "occlusion"), TextureComponentRed);
     AddParameter<Reflection>(*material, {alphaMode, float(source.alphaCutoff), source.doubleSided ? 1.0f : 0.0f},
                              Texture());
+    if (index >= 0)
+        coordinates[size_t(index)] = chosen;
     return material.Detach();
+}
+
+bool SceneBuilder::TextureCoordinates::operator==(const TextureCoordinates& other) const
+{
+    return set == other.set && std::equal(matrix, matrix + 6, other.matrix);
+}
+
+// KHR_texture_transform: the coordinates scaled, turned counter-clockwise by the rotation in
+// radians (u' = u cos r + v sin r, v' = v cos r - u sin r, as u runs right and v down the
+// image) and moved by the offset; its texCoord, when there, replaces the texture's.
+SceneBuilder::TextureCoordinates SceneBuilder::CoordinatesOf(int texCoord, const tinygltf::ExtensionMap& extensions,
+                                                             const char* use, int material)
+{
+    TextureCoordinates coordinates;
+    coordinates.set = texCoord;
+    auto found = extensions.find("KHR_texture_transform");
+    if (found != extensions.end()) {
+        const tinygltf::Value& transform = found->second;
+        float offset[2] = {0, 0}, rotation = 0, scale[2] = {1, 1}, set = float(texCoord);
+        if (!transform.IsObject() || !ReadNumbers(transform, "offset", 2, offset) ||
+            !ReadNumbers(transform, "rotation", 1, &rotation) || !ReadNumbers(transform, "scale", 2, scale) ||
+            !ReadNumbers(transform, "texCoord", 1, &set) || set != std::floor(set) || set < 0 || set > 1e6f)
+            throw Exception(
+                String::Format("Material %d: the texture transform of its %s texture is malformed", material, use));
+        const float c = std::cos(rotation), s = std::sin(rotation);
+        const float matrix[6] = {c * scale[0], -s * scale[0], s * scale[1], c * scale[1], offset[0], offset[1]};
+        std::copy(matrix, matrix + 6, coordinates.matrix);
+        coordinates.set = int(set);
+    }
+    return coordinates;
 }
 
 SceneBuilder::Texture SceneBuilder::LoadTexture(int texture, const char* use, int material)
@@ -446,9 +530,6 @@ Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
                             where);
         Stream stream{kind.semantic, components, {}};
         reader.ReadFloats(accessor, stream.values);
-        if (kind.semantic >= Graphics::SemanticTexCoord0)
-            for (size_t i = 1; i < stream.values.size(); i += 2)
-                stream.values[i] = 1.0f - stream.values[i];
         streams.push_back(std::move(stream));
     }
     if (std::vector<float> joints, weights;
@@ -456,6 +537,40 @@ Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
         streams.push_back(Stream{Graphics::SemanticBlendIndices, 4, std::move(joints)});
         streams.push_back(Stream{Graphics::SemanticBlendWeights, 4, std::move(weights)});
     }
+    // The material's textures read N_TEXCOORD0: their set, transformed, goes there.
+    const TextureCoordinates plain;
+    const TextureCoordinates& textures = primitive.material >= 0 ? coordinates[size_t(primitive.material)] : plain;
+    if (!(textures == plain)) {
+        auto streamOf = [&](int set) {
+            for (Stream& stream : streams)
+                if (stream.semantic == Graphics::SemanticTexCoord0 + set)
+                    return &stream;
+            return static_cast<Stream*>(nullptr);
+        };
+        const Stream* read = textures.set < 8 ? streamOf(textures.set) : nullptr;
+        if (!read) {
+            log.Add(where + String::Format(": its material's textures read TEXCOORD_%d, which it does not have",
+                                           textures.set));
+        } else {
+            const float* m = textures.matrix;
+            std::vector<float> moved(read->values.size());
+            for (size_t i = 0; i + 1 < moved.size(); i += 2) {
+                const float u = read->values[i], v = read->values[i + 1];
+                moved[i] = m[0] * u + m[2] * v + m[4];
+                moved[i + 1] = m[1] * u + m[3] * v + m[5];
+            }
+            Stream* first = streamOf(0);
+            if (!first) {
+                streams.push_back(Stream{Graphics::SemanticTexCoord0, 2, {}});
+                first = &streams.back();
+            }
+            first->values = std::move(moved);
+        }
+    }
+    for (Stream& stream : streams)
+        if (stream.semantic >= Graphics::SemanticTexCoord0 && stream.semantic < Graphics::SemanticTexCoord0 + 8)
+            for (size_t i = 1; i < stream.values.size(); i += 2)
+                stream.values[i] = 1.0f - stream.values[i];
 
     std::vector<uint32_t> corners;
     if (primitive.indices >= 0) {
@@ -669,9 +784,12 @@ SceneGraph::Camera* SceneBuilder::BuildCamera(int index)
             set(&SceneGraph::Camera::SetZFar, perspective.zfar);
     } else if (camera.type == "orthographic") {
         const tinygltf::OrthographicCamera& orthographic = camera.orthographic;
+        if (!std::isfinite(orthographic.xmag) || !std::isfinite(orthographic.ymag) || orthographic.xmag == 0 ||
+            orthographic.ymag == 0)
+            throw Exception(String::Format("Camera %d: orthographic magnifications must not be zero", index));
         set(&SceneGraph::Camera::SetXFov, 0);
-        if (orthographic.ymag != 0)
-            set(&SceneGraph::Camera::SetAspect, orthographic.xmag / orthographic.ymag);
+        set(&SceneGraph::Camera::SetXMag, std::abs(orthographic.xmag));
+        set(&SceneGraph::Camera::SetAspect, std::abs(orthographic.xmag / orthographic.ymag));
         set(&SceneGraph::Camera::SetZNear, orthographic.znear);
         set(&SceneGraph::Camera::SetZFar, orthographic.zfar);
     } else {

@@ -31,8 +31,13 @@
 // material that uses them), embedded images (data: URIs and buffer views) from their bytes.
 // Only PNG and JPEG images are read; a texture that does not load is skipped with a log line
 // naming the image. A texture's sampler gives its wrap (MIRRORED_REPEAT as REPEAT, with a log
-// line) and filters. Texture coordinate sets other than 0 and KHR_texture_transform are not
-// applied (a log line says so).
+// line) and filters. The engine's programs read every map at N_TEXCOORD0, so a material's
+// texture coordinates are applied at import: when its first texture (in the order above) reads
+// a set other than 0 or has a KHR_texture_transform (offset, rotation, scale, texCoord), every
+// primitive drawn with it gets that set, transformed, as N_TEXCOORD0 (its TEXCOORD_0 stays
+// nowhere then; the other sets stay at their places). A later texture of the material that
+// reads other coordinates draws with the first one's (a log line says so); a primitive without
+// the set keeps its coordinates (a log line too); a malformed transform throws.
 //
 // Animation. Every channel on a node's translation, rotation or scale becomes a controller
 // ("animation<a>/<c>" in the scene's table) evaluated at the render state's time in seconds:
@@ -47,7 +52,8 @@
 // Cameras and lights. A node's camera becomes a CameraNode: perspective cameras give xfov (the
 // horizontal field of view in degrees, from yfov and the aspect ratio, 4:3 when the file gives
 // none), aspect, znear and zfar (1000 for an infinite one); orthographic cameras give xfov 0,
-// aspect xmag / ymag, znear and zfar. A node's KHR_lights_punctual light becomes a LightNode:
+// their magnification xmag (half the view's width), aspect xmag / ymag (so the view's half
+// height is ymag), znear and zfar; a magnification of zero throws. A node's KHR_lights_punctual light becomes a LightNode:
 // directional (type 3), point (1) or spot (2); colour times intensity; attenuation constant 1
 // for directional lights, quadratic 1 (the inverse square) for the others; range as
 // far_attenuation_end; a spot's outer and inner cone angles (from its axis, in degrees) as
@@ -58,8 +64,11 @@
 // a NameNode of its name (when it has one), its transform (a MatrixNode of its matrix or of
 // translation x rotation x scale; none for the identity), its camera and light, and below that
 // one ApplyMaterialNode holding a DrawGeometryNode per primitive of its mesh, then its
-// children. The scene's up axis is "Y_UP", its unit 1 meter, as glTF defines them; nothing is
-// rotated.
+// children. The scene's up axis is "Y_UP", its unit 1 meter, as glTF defines them, and the
+// tree arrives Z up as the engine's scenes do: the scene's NameNode holds a MatrixNode that
+// turns the file's y into z and its z into -y, above the file's nodes, which keep their
+// transforms and animations as the file gives them. The hint "Axes=file"
+// ("ship.glb{Axes=file}") leaves the MatrixNode out and keeps the file's axes.
 //
 // Everything the builder reads is checked first: indices of accessors, buffer views, meshes,
 // materials, textures, images and nodes; vertex indices against the vertex count; a node met
@@ -99,6 +108,8 @@ public:
     Utils::Scene* Build(const Array<String>& log);
 
 private:
+    // The turn of the file's axes into the engine's (one reference for the caller), or null.
+    SceneGraph::Node* AxesNode() const;
     void BuildMaterials();
     // `index` is the material's position in the file (-1 for the default material).
     SceneGraph::Material* BuildMaterial(const tinygltf::Material& material, int index);
@@ -108,6 +119,15 @@ private:
         Graphics::SamplerStateDescriptor sampler;
     };
     Texture LoadTexture(int texture, const char* use, int material);
+    // The texture coordinates a material's textures read: a set and a 2 x 3 matrix (columns)
+    // that transforms them in glTF's terms, u right and v down the image.
+    struct TextureCoordinates {
+        int set = 0;
+        float matrix[6] = {1, 0, 0, 1, 0, 0};
+        bool operator==(const TextureCoordinates& other) const;
+    };
+    TextureCoordinates CoordinatesOf(int texCoord, const tinygltf::ExtensionMap& extensions, const char* use,
+                                     int material);
     SceneGraph::TextureResource LoadImage(int image);
     void BuildMeshes();
     // Null when the primitive draws nothing (with a log line).
@@ -141,6 +161,8 @@ private:
     // Per mesh, per primitive: its geometry (empty when skipped) and material.
     std::vector<std::vector<Utils::Scene::GeometryResource>> geometries;
     std::vector<Managed<SceneGraph::Material>> materials;
+    // Per material, what its textures read.
+    std::vector<TextureCoordinates> coordinates;
     Managed<SceneGraph::Material> defaultMaterial;
     std::map<int, SceneGraph::TextureResource> images;
     std::vector<bool> built;

@@ -34,10 +34,11 @@ SceneGraph::Node* Find(SceneGraph::Node* node, int type)
     return nullptr;
 }
 
-// The child of the root named `name`.
+// The scene's node named `name` among the file's top nodes, which hang below the turn to Z up.
 SceneGraph::Node* Named(Scene& scene, const char* name)
 {
-    SceneGraph::Node* root = scene.GetRoot();
+    SceneGraph::Node* root = scene.GetRoot()->GetChild(0);
+    EXPECT_EQ(root->GetType(), NodeTypeMatrix);
     for (int i = 0; i < root->GetChildCount(); ++i) {
         SceneGraph::Node* child = root->GetChild(i);
         if (child->GetType() == NodeTypeName && static_cast<NameNode*>(child)->GetName() == name)

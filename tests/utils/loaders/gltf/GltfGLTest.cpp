@@ -1,13 +1,16 @@
 // glTF files written here, imported through the default proxy onto the GL device and drawn
 // under Xvfb: at two times, a quad textured with an image whose top is red and bottom blue (so
 // glTF's downward texture coordinates land the right way up) and a mesh of two primitives in
-// two materials whose node an animation moves; and a plane lit by a spot light, whose cone
-// lands where the light's node puts and turns it.
+// two materials whose node an animation moves; a quad whose image a texture transform turns
+// (its picture written as gltf-texture-transform.png in the working folder); and a plane lit
+// by a spot light, whose cone lands where the light's node puts and turns it. They are drawn
+// in the file's axes (the hint Axes=file), so the file's xy plane faces the view.
 #include "core/Managed.h"
 #include "support/CgGLWindow.h"
 #include "support/GltfWriter.h"
 #include "support/ImageFixtures.h"
 #include "support/MemoryFileSystem.h"
+#include "support/PngFile.h"
 #include "support/SDLVideo.h"
 #include "utils/DefaultResourceProxy.h"
 #include "utils/Drawable.h"
@@ -142,7 +145,7 @@ TEST_F(GltfGLTest, ATexturedQuadAndATwoMaterialMeshMovedByAnAnimationDrawAtTwoTi
     Managed<ResourceProxy> proxy(new DefaultResourceProxy());
     proxy->SetFileSystem(files.Get());
     proxy->SetGraphicsDevice(device.Get());
-    Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "demo/scene.glb")));
+    Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "demo/scene.glb{Axes=file}")));
     EXPECT_EQ(scene->GetImportLog().Count(), 0);
 
     state->effects.Push(effect.Get());
@@ -192,6 +195,69 @@ TEST_F(GltfGLTest, ATexturedQuadAndATwoMaterialMeshMovedByAnAnimationDrawAtTwoTi
         EXPECT_EQ(wrong, 0) << "pixels off the quad and the mesh, for example" << first;
     }
     state->effects.Pop();
+}
+
+// A quad filling the view reads its image through texture coordinates set 1 turned a quarter
+// counter-clockwise and moved by KHR_texture_transform (set 0, all zeros, would draw it red):
+// the image of four coloured quarters lands turned a quarter clockwise.
+TEST_F(GltfGLTest, ATextureTransformAndItsSetTurnTheImageOnTheQuad)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(64, 64));
+    Managed<Graphics::Program> textured = Link(TexturedSource);
+    Managed<BaseColourEffect> effect(new BaseColourEffect(textured.Get(), textured.Get()));
+
+    Testing::GltfWriter writer;
+    const Square quad = AddSquare(writer, -1, -1, 1, 1);
+    const int zeros = writer.AddFloats({0, 0, 0, 0, 0, 0, 0, 0}, "VEC2");
+    writer.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(quad.positions) +
+                             ", \"TEXCOORD_0\": " + std::to_string(zeros) + ", \"TEXCOORD_1\": " +
+                             std::to_string(quad.uvs) + "}, \"indices\": " + std::to_string(quad.indices) +
+                             ", \"material\": 0}]}");
+    // u' = v, v' = 1 - u: the quad's top left reads the image's bottom left.
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorTexture": {"index": 0, "extensions":
+        {"KHR_texture_transform": {"rotation": 1.5707963, "offset": [0, 1], "texCoord": 1}}}}})");
+    writer.Add("textures", R"({"source": 0, "sampler": 0})");
+    writer.Add("samplers", R"({"magFilter": 9728, "minFilter": 9728, "wrapS": 33071, "wrapT": 33071})");
+    writer.Add("images", R"({"uri": "quarters.png"})");
+    writer.Add("nodes", R"({"mesh": 0})");
+    writer.Add("scenes", R"({"nodes": [0]})");
+    writer.Set("extensionsUsed", R"(["KHR_texture_transform"])");
+    writer.Set("extensionsRequired", R"(["KHR_texture_transform"])");
+
+    // Top row red and green, bottom row blue and white.
+    const Testing::ImageBytes quarters = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
+    const std::string json = writer.Json(Testing::GltfWriter::Embedded);
+    (*files)["turned.gltf"].assign(json.begin(), json.end());
+    (*files)["quarters.png"] = Testing::EncodePngRgb(2, 2, quarters);
+    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
+    proxy->SetFileSystem(files.Get());
+    proxy->SetGraphicsDevice(device.Get());
+    Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "turned.gltf{Axes=file}")));
+    EXPECT_EQ(scene->GetImportLog().Count(), 0);
+
+    state->effects.Push(effect.Get());
+    device->Clear(Graphics::ClearColor | Graphics::ClearDepth, 0, 0, 0, 1, 1, 0);
+    scene->Traverse(*state);
+    state->effects.Pop();
+    const Testing::Frame frame = ReadFrame();
+    // Blue, red over white, green; the rows and columns by the middle are not checked.
+    const Rgb seen[2][2] = {{{0, 0, 255}, {255, 0, 0}}, {{255, 255, 255}, {0, 255, 0}}};
+    int wrong = 0, checked = 0;
+    std::string first;
+    for (int row = 0; row < frame.height; ++row)
+        for (int column = 0; column < frame.width; ++column) {
+            if (std::abs(row - 32) < 2 || std::abs(column - 32) < 2)
+                continue;
+            const Rgb& expected = seen[row < 32 ? 0 : 1][column < 32 ? 0 : 1];
+            ++checked;
+            if (!Testing::Near(frame.At(column, row), expected, 2) && wrong++ < 4)
+                first += " (" + std::to_string(column) + ", " + std::to_string(row) + ") is " +
+                         Testing::ToText(frame.At(column, row)) + " not " + Testing::ToText(expected);
+        }
+    EXPECT_GT(checked, 3000);
+    EXPECT_EQ(wrong, 0) << "pixels of the turned image, for example" << first;
+    Testing::WritePng("gltf-texture-transform.png", frame.width, frame.height, frame.rgb);
 }
 
 // The light's colour where a point lies inside its cone, black elsewhere.
@@ -288,7 +354,7 @@ TEST_F(GltfGLTest, ASpotLightsConeLandsWhereItsNodePutsAndTurnsIt)
     Managed<ResourceProxy> proxy(new DefaultResourceProxy());
     proxy->SetFileSystem(files.Get());
     proxy->SetGraphicsDevice(device.Get());
-    Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "spot.gltf")));
+    Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "spot.gltf{Axes=file}")));
 
     state->effects.Push(effect.Get());
     device->Clear(Graphics::ClearColor | Graphics::ClearDepth, 0, 0, 0, 1, 1, 0);

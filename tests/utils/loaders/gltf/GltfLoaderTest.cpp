@@ -4,8 +4,10 @@
 #include "GltfFixture.h"
 
 #include "support/Expect.h"
+#include "utils/loaders/collada/ColladaFixture.h"
 
 #include "graphics/VertexSemantics.h"
+#include "math/Matrix4.h"
 #include "utils/loaders/GltfLoader.h"
 #include "utils/scenegraph/DrawGeometryNode.h"
 #include "utils/scenegraph/Material.h"
@@ -62,7 +64,80 @@ std::string Log(Scene& scene)
     return text;
 }
 
+// The node that holds the file's scene nodes: the turn to Z up below the scene's name node.
+SceneGraph::Node* FileTop(Scene& scene)
+{
+    SceneGraph::Node* axes = scene.GetRoot()->GetChild(0);
+    EXPECT_EQ(axes->GetType(), NodeTypeMatrix);
+    return axes;
+}
+
+// The world matrix the children of the deepest node on the first path down see.
+Math::Matrix4 WorldAt(Scene& scene, double time)
+{
+    SceneGraph::Node* holder = scene.GetRoot();
+    while (holder->GetChildCount() > 0)
+        holder = holder->GetChild(0);
+    Math::Matrix4 seen;
+    class Probe : public SceneGraph::Node {
+    public:
+        explicit Probe(Math::Matrix4& seen) : seen(seen) {}
+        int GetType() override { return 0; }
+        void Traverse(State& state) override { seen = state.worlds.Top(); }
+        Math::Matrix4& seen;
+    };
+    Managed<Probe> probe(new Probe(seen));
+    holder->AddChild(probe.Get());
+    State state;
+    state.times.Push(time);
+    scene.GetRoot()->Traverse(state);
+    holder->RemoveChild(probe.Get());
+    return seen;
+}
+
+void ExpectNear(const Floats& actual, const Floats& expected);
+
 class GltfLoaderTest : public ::testing::Test, public GltfFiles {};
+
+// glTF is Y up, the engine Z up: a node lies where the same node of a Z-up COLLADA file lies,
+// still or moved by its animation, while its own transforms stay as the file gives them; the
+// hint "Axes=file" keeps the file's axes.
+TEST_F(GltfLoaderTest, ScenesArriveZUpWhereTheSameNodesOfAZUpColladaFileLie)
+{
+    GltfWriter writer;
+    // A quarter turn about the file's y (its up) and a move, over a child moved along the
+    // file's z (toward the viewer) by an animation: 2 at 1 s.
+    writer.Add("nodes", R"({"translation": [1, 2, 3], "rotation": [0, 0.70710678, 0, 0.70710678], "children": [1]})");
+    writer.Add("nodes", R"({"translation": [0, 0, 1]})");
+    writer.Add("scenes", R"({"nodes": [0]})");
+    const int times = writer.AddFloats({0, 2}, "SCALAR");
+    const int moves = writer.AddFloats({0, 0, 0, 0, 0, 4}, "VEC3");
+    writer.Add("animations", "{\"samplers\": [{\"input\": " + std::to_string(times) + ", \"output\": " +
+                                 std::to_string(moves) + "}], \"channels\": [{\"sampler\": 0, \"target\": "
+                                 "{\"node\": 1, \"path\": \"translation\"}}]}");
+    Put("n.gltf", writer.Json(GltfWriter::Embedded));
+    // The same nodes Z up: the file's y is up (z), its z toward the viewer (-y).
+    Put("n.dae", Collada("<asset><up_axis>Z_UP</up_axis></asset>" +
+                         VisualScene("<node id=\"a\"><translate>1 -3 2</translate><rotate>0 0 1 90</rotate>"
+                                     "<node id=\"b\"><translate>0 -2 0</translate></node></node>")));
+    const Math::Matrix4 collada = WorldAt(*Load("n.dae"), 0);
+    const Math::Matrix4 gltf = WorldAt(*Load("n.gltf"), 1);
+    // The origins alike, and the child's axes: its x where the Z-up one's x is, its y (the
+    // file's up) where that one's z is, its z where that one's -y is.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(gltf[12 + i], collada[12 + i], 1e-5) << "origin " << i;
+        EXPECT_NEAR(gltf[0 + i], collada[0 + i], 1e-5) << "x " << i;
+        EXPECT_NEAR(gltf[4 + i], collada[8 + i], 1e-5) << "y " << i;
+        EXPECT_NEAR(gltf[8 + i], -collada[4 + i], 1e-5) << "z " << i;
+    }
+    EXPECT_NEAR(collada[12], 3, 1e-5);
+    // The child at 1 s: (0, 0, 2) turned about y to (2, 0, 0), moved by (1, 2, 3).
+    const Math::Matrix4 file = WorldAt(*Load("n.gltf{Axes=file}"), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(file[12 + i], (Floats{3, 2, 3})[size_t(i)], 1e-5) << "origin " << i;
+    // Without the turn, the scene's name node holds the first node's matrix at once.
+    EXPECT_EQ(Load("n.gltf{Axes=file}")->GetRoot()->GetChild(0)->GetChild(0)->GetType(), NodeTypeTranslate);
+}
 
 TEST_F(GltfLoaderTest, AnswersForGltfFilesAndRefusesOthersForTheNextService)
 {
@@ -80,10 +155,10 @@ TEST_F(GltfLoaderTest, AnswersForGltfFilesAndRefusesOthersForTheNextService)
     EXPECT_EQ(Load("a.nsgml")->GetRoot()->GetType(), NodeTypeTranslate);
     Put("quad.gltf", QuadWriter().Json(GltfWriter::Embedded));
     Managed<Scene> scene = Load("quad.gltf");
-    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{apply{draw}}");
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{matrix{apply{draw}}}");
     EXPECT_EQ(scene->GetUpAxis(), "Y_UP");
     Managed<SceneGraph::Node> tree(static_cast<SceneGraph::Node*>(proxy->Get(ResourceType::SceneNode, "quad.gltf")));
-    EXPECT_EQ(Outline(tree.Get()), "name:scene0{apply{draw}}");
+    EXPECT_EQ(Outline(tree.Get()), "name:scene0{matrix{apply{draw}}}");
 }
 
 TEST_F(GltfLoaderTest, QuadReadsBackTheSameFromEveryBufferPlace)
@@ -147,7 +222,7 @@ TEST_F(GltfLoaderTest, IndexTypesAndPrimitiveModesBecomeTriangleLists)
         if (c.triangles.empty()) {
             EXPECT_EQ(scene->GetGeometryCount(), 0);
             EXPECT_THAT(Log(*scene), testing::HasSubstr("Mesh 0 primitive 0: "));
-            EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0");
+            EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{matrix}");
             continue;
         }
         ASSERT_EQ(scene->GetGeometryCount(), 1);
@@ -244,7 +319,7 @@ TEST_F(GltfLoaderTest, MaterialsMapOntoTheEngineParametersAndShareTheirImages)
     Put("scenes/m.gltf", writer.Json(GltfWriter::Embedded));
     PutBytes("scenes/maps/brick red.png", EncodePngRgb(2, 2, ImageBytes(12, 200)));
     Managed<Scene> scene = Load("scenes/m.gltf");
-    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{apply{draw} apply{draw} apply{draw}}");
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{matrix{apply{draw} apply{draw} apply{draw}}}");
     ASSERT_EQ(scene->GetMaterialCount(), 3);
     EXPECT_EQ(scene->GetMaterialName(2), "default");
     EXPECT_EQ(Describe(*scene->GetMaterial("material0")),
@@ -277,10 +352,83 @@ TEST_F(GltfLoaderTest, MaterialsMapOntoTheEngineParametersAndShareTheirImages)
     EXPECT_EQ(state.diffuseSamplers.Count(), 1);
     EXPECT_THAT(Log(*scene), testing::HasSubstr("Sampler 0: mirrored repeat is drawn as repeat"));
     // Each primitive draws its own geometry under its own material.
-    SceneGraph::Node* second = scene->GetRoot()->GetChild(1);
+    SceneGraph::Node* second = FileTop(*scene)->GetChild(1);
     EXPECT_EQ(static_cast<ApplyMaterialNode*>(second)->GetMaterial(), &textured);
     EXPECT_EQ(IndicesOf(*static_cast<DrawGeometryNode*>(second->GetChild(0))->GetGeometry()),
               (std::vector<int>{0, 1, 2}));
+}
+
+// A material's textures read N_TEXCOORD0: the set their texture names, moved, turned and scaled
+// by KHR_texture_transform, lands there (glTF's v running down the image, turned up after).
+TEST_F(GltfLoaderTest, TextureTransformsAndSetsBecomeTheCoordinatesAtTexCoord0)
+{
+    struct Case {
+        const char* name;
+        std::string textures;  // the material's members
+        Floats expected;       // N_TEXCOORD0 of the three corners; empty: refused
+        std::string logged;
+    };
+    auto base = [](const std::string& info) { return R"("pbrMetallicRoughness": {"baseColorTexture": )" + info + "}"; };
+    auto transform = [](const std::string& members) {
+        return R"({"index": 0, "extensions": {"KHR_texture_transform": {)" + members + "}}}";
+    };
+    // Set 0 holds (0, 0), (1, 0), (0, 1); set 1 (0.5, 0.5), (0.25, 0), (0, 0.25).
+    const Case cases[] = {
+        {"no transform", base(R"({"index": 0})"), {0, 1, 1, 1, 0, 0}, ""},
+        {"set 1", base(R"({"index": 0, "texCoord": 1})"), {0.5f, 0.5f, 0.25f, 1, 0, 0.75f}, ""},
+        {"offset", base(transform(R"("offset": [0.5, 0.25])")), {0.5f, 0.75f, 1.5f, 0.75f, 0.5f, -0.25f}, ""},
+        {"scale", base(transform(R"("scale": [2, 3])")), {0, 1, 2, 1, 0, -2}, ""},
+        // A quarter turn counter-clockwise: u' = v, v' = -u.
+        {"rotation", base(transform(R"("rotation": 1.5707963)")), {0, 1, 0, 2, 1, 1}, ""},
+        // Scaled, turned, then moved, from the set the transform names.
+        {"all", base(transform(R"("offset": [0, 1], "rotation": 1.5707963, "scale": [2, 2], "texCoord": 1)")),
+         {1, 1, 0, 0.5f, 0.5f, 0},
+         ""},
+        {"the first texture's",
+         base(R"({"index": 0})") + R"(, "emissiveTexture": )" + transform(R"("offset": [0.5, 0])"),
+         {0, 1, 1, 1, 0, 0},
+         "Material 0: its emissive texture reads other texture coordinates than its base colour texture; it is "
+         "drawn with those"},
+        {"a set not there", base(R"({"index": 0, "texCoord": 3})"), {0, 1, 1, 1, 0, 0},
+         "Mesh 0 primitive 0: its material's textures read TEXCOORD_3, which it does not have"},
+        {"malformed", base(transform(R"("rotation": "half")")), {},
+         "Material 0: the texture transform of its base colour texture is malformed"},
+        {"scale of one number", base(transform(R"("scale": [2])")), {},
+         "Material 0: the texture transform of its base colour texture is malformed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GltfWriter writer;
+        const int positions = writer.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+        const int set0 = writer.AddFloats({0, 0, 1, 0, 0, 1}, "VEC2");
+        const int set1 = writer.AddFloats({0.5f, 0.5f, 0.25f, 0, 0, 0.25f}, "VEC2");
+        writer.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(positions) +
+                                 ", \"TEXCOORD_0\": " + std::to_string(set0) + ", \"TEXCOORD_1\": " +
+                                 std::to_string(set1) + "}, \"material\": 0}]}");
+        writer.Add("materials", "{" + c.textures + "}");
+        writer.Add("textures", R"({"source": 0})");
+        writer.Add("images", R"({"uri": "t.png"})");
+        writer.Add("nodes", R"({"mesh": 0})");
+        writer.Add("scenes", R"({"nodes": [0]})");
+        writer.Set("extensionsRequired", R"(["KHR_texture_transform"])");
+        writer.Set("extensionsUsed", R"(["KHR_texture_transform"])");
+        const std::string path = std::string(c.name) + ".gltf";
+        Put(path, writer.Json(GltfWriter::Embedded));
+        PutBytes("t.png", EncodePngRgb(1, 1, ImageBytes(3, 9)));
+        if (c.expected.empty()) {
+            EXPECT_THAT(Failure(path), testing::HasSubstr("GltfLoader: " + c.logged));
+            continue;
+        }
+        Managed<Scene> scene = Load(path);
+        Geometry& geometry = *scene->GetGeometry(0);
+        ExpectNear(AttributeOf(geometry, Graphics::SemanticTexCoord0, 2), c.expected);
+        // The other set stays where it was.
+        ExpectNear(AttributeOf(geometry, Graphics::SemanticTexCoord1, 2), {0.5f, 0.5f, 0.25f, 1, 0, 0.75f});
+        if (!c.logged.empty())
+            EXPECT_THAT(Log(*scene), testing::HasSubstr(c.logged));
+        else
+            EXPECT_EQ(Log(*scene), "");
+    }
 }
 
 TEST_F(GltfLoaderTest, EmbeddedImagesLoadThroughTheEngineImageServicesAndOthersAreSkipped)
@@ -321,8 +469,8 @@ TEST_F(GltfLoaderTest, NodesBecomeNamedTransformsOfTheDefaultScene)
     writer.Add("scenes", R"({"name": "second", "nodes": [1]})");
     writer.Set("scene", "1");
     Managed<Scene> scene = Load(writer);
-    EXPECT_EQ(Outline(scene->GetRoot()), "name:second{name:arm{matrix{name:hand{matrix{apply{draw}}}}}}");
-    auto* arm = static_cast<MatrixNode*>(scene->GetRoot()->GetChild(0)->GetChild(0));
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:second{matrix{name:arm{matrix{name:hand{matrix{apply{draw}}}}}}}");
+    auto* arm = static_cast<MatrixNode*>(FileTop(*scene)->GetChild(0)->GetChild(0));
     const Floats m = ValuesOf(arm->GetController());
     const Floats expected = {0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
     for (size_t i = 0; i < 16; ++i)
@@ -359,13 +507,13 @@ TEST_F(GltfLoaderTest, AnimationChannelsDriveTranslateRotateAndScaleNodes)
                                  "\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"scale\"}}, "
                                  "{\"sampler\": 1, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}");
     Managed<Scene> scene = Load(writer);
-    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{translate{rotate{scale{apply{draw}}}}}");
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{matrix{translate{rotate{scale{apply{draw}}}}}}");
     // The weights channel (two targets' weights per key) is kept in the table for morphing.
     ASSERT_EQ(scene->GetControllerCount(), 4);
     EXPECT_THAT(Log(*scene), testing::HasSubstr("Animation 1 channel 1: node 0's morph weights are kept as "
                                                 "controller 'animation1/1'; nothing draws them yet"));
     ExpectNear(ValuesOf(scene->GetController("animation1/1"), 1), {0.5f, 1});
-    SceneGraph::Node* translate = scene->GetRoot()->GetChild(0);
+    SceneGraph::Node* translate = FileTop(*scene)->GetChild(0);
     SceneGraph::Node* rotate = translate->GetChild(0);
     SceneGraph::Node* scale = rotate->GetChild(0);
     auto controller = [](SceneGraph::Node* node) {
@@ -394,8 +542,8 @@ TEST_F(GltfLoaderTest, CamerasAndPunctualLightsBecomeTargetNodes)
     writer.Add("nodes", R"({"camera": 1, "extensions": {"KHR_lights_punctual": {"light": 1}}})");
     writer.Set("scenes", R"([{"nodes": [1, 2]}])");
     Managed<Scene> scene = Load(writer);
-    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{camera light camera light}");
-    SceneGraph::Node* root = scene->GetRoot();
+    EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{matrix{camera light camera light}}");
+    SceneGraph::Node* root = FileTop(*scene);
     Camera& perspective = *static_cast<CameraNode*>(root->GetChild(0))->GetCamera();
     // tan(yfov / 2) = 0.5, so tan(xfov / 2) = 0.75.
     ExpectNear(ValuesOf(perspective.GetXFov()), {73.739795f});
@@ -403,7 +551,10 @@ TEST_F(GltfLoaderTest, CamerasAndPunctualLightsBecomeTargetNodes)
     ExpectNear(ValuesOf(perspective.GetZNear()), {0.5f});
     ExpectNear(ValuesOf(perspective.GetZFar()), {200});
     Camera& orthographic = *static_cast<CameraNode*>(root->GetChild(2))->GetCamera();
+    EXPECT_EQ(perspective.GetXMag(), nullptr);
+    // Orthographic: 8 wide (twice xmag) and 4 high (twice ymag, or 8 over the aspect).
     ExpectNear(ValuesOf(orthographic.GetXFov()), {0});
+    ExpectNear(ValuesOf(orthographic.GetXMag()), {4});
     ExpectNear(ValuesOf(orthographic.GetAspect()), {2});
     Light& spot = *static_cast<LightNode*>(root->GetChild(1))->GetLight();
     EXPECT_EQ(spot.GetLightType(), 2);
@@ -514,6 +665,13 @@ TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
              w.Set("scenes", R"([{"nodes": [1]}])");
          },
          "Camera 0 does not exist"},
+        {"orthographic camera without height",
+         [](GltfWriter& w) {
+             w.Add("cameras", R"({"type": "orthographic", "orthographic": {"xmag": 1, "ymag": 0, "znear": 1, "zfar": 2}})");
+             w.Add("nodes", R"({"camera": 0})");
+             w.Set("scenes", R"([{"nodes": [1]}])");
+         },
+         "Camera 0: orthographic magnifications must not be zero"},
         {"default scene missing", [](GltfWriter& w) { w.Set("scene", "4"); }, "Scene 4 does not exist"},
         {"required extension", [](GltfWriter& w) { w.Set("extensionsRequired", R"(["KHR_draco_mesh_compression"])"); },
          "glTF file requires the extension KHR_draco_mesh_compression, which the engine does not read"},
