@@ -1,10 +1,15 @@
 // Before conversion, what the tree uses but the scene's tables lack is added to them under
 // fresh names, composite sources first; constants and what the tables hold already stay as
-// they are.
+// they are. Images embedded in a glTF file are found for the converter to write beside its
+// markup, which names them.
 #include "SceneConversion.h"
 
 #include "core/Managed.h"
 #include "support/FakeDevice.h"
+#include "support/GltfWriter.h"
+#include "support/ImageFixtures.h"
+#include "support/MemoryFileSystem.h"
+#include "utils/DefaultResourceProxy.h"
 #include "utils/Geometry.h"
 #include "utils/Scene.h"
 #include "utils/scenegraph/CompositeController.h"
@@ -98,6 +103,48 @@ TEST(SceneConversion, TablesGainWhatTheTreeUsesUnderFreshNamesSourcesFirst)
     EXPECT_EQ(scene->GetControllerCount(), 4);
     EXPECT_EQ(scene->GetMaterialCount(), 2);
     EXPECT_EQ(scene->GetGeometryCount(), 2);
+}
+
+TEST(SceneConversion, EmbeddedImagesAreWrittenAsFilesTheMarkupNames)
+{
+    const Testing::ImageBytes png = Testing::EncodePngRgb(3, 1, Testing::ImageBytes(9, 40));
+    Testing::GltfWriter writer = Testing::QuadWriter("0");
+    writer.Add("images", "{\"bufferView\": " + std::to_string(writer.AddBufferView(png)) +
+                             ", \"mimeType\": \"image/png\"}");
+    writer.Add("images", R"({"uri": "maps/file.png"})");
+    writer.Add("textures", R"({"source": 0})");
+    writer.Add("textures", R"({"source": 1})");
+    // The embedded image twice, the file once.
+    writer.Add("materials", R"({"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}},
+        "emissiveTexture": {"index": 0}, "normalTexture": {"index": 1}})");
+    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
+    (*files)["in.glb"] = writer.Glb();
+    (*files)["maps/file.png"] = Testing::EncodePngRgb(2, 2, Testing::ImageBytes(12, 90));
+    Managed<Testing::FakeDevice> device(new Testing::FakeDevice());
+    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
+    proxy->SetFileSystem(files.Get());
+    proxy->SetGraphicsDevice(device.Get());
+    Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "in.glb")));
+
+    const std::vector<SceneTools::EmbeddedImage> images = SceneTools::FindEmbeddedImages(*scene, *proxy, "out");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].file, "out-image1.png");
+    EXPECT_EQ(images[0].bytes, png);
+    IO::ByteWriter library, markup;
+    SceneTools::ConvertScene(*scene, "out.nsg", library, markup, images);
+    const std::string text(markup.Data(), markup.Data() + markup.Size());
+    EXPECT_NE(text.find("tex=\"out-image1.png\""), std::string::npos) << text;
+    EXPECT_NE(text.find("tex=\"maps/file.png\""), std::string::npos) << text;
+
+    // Written beside the markup, the converted scene loads the image from its file.
+    (*files)["out.nsg"].assign(library.Data(), library.Data() + library.Size());
+    (*files)["out.nsgml"].assign(text.begin(), text.end());
+    (*files)["out-image1.png"] = images[0].bytes;
+    Managed<Scene> converted(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "out.nsgml")));
+    const TextureResource& base = converted->GetMaterial(0)->GetParameter(0)->GetTexture();
+    ASSERT_FALSE(base.IsEmpty());
+    EXPECT_EQ(base.GetDescriptor(), "out-image1.png");
+    EXPECT_EQ(static_cast<Testing::FakeTexture2D*>(base.Get())->width, 3);
 }
 
 }  // namespace scene_conversion_test

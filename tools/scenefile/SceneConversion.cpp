@@ -1,5 +1,6 @@
 #include "SceneConversion.h"
 
+#include "io/StreamBytes.h"
 #include "utils/loaders/Nsg.h"
 #include "utils/loaders/NsgmlWriter.h"
 #include "utils/scenegraph/Camera.h"
@@ -13,6 +14,7 @@
 #include "utils/scenegraph/TimeNode.h"
 #include "utils/scenegraph/TransformNodes.h"
 
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -72,7 +74,7 @@ private:
                 AddController(light->GetLight()->Get(Light::Value(i)));
         } else if (auto* camera = dynamic_cast<CameraNode*>(node)) {
             Camera* c = camera->GetCamera();
-            for (Controller* value : {c->GetXFov(), c->GetAspect(), c->GetZNear(), c->GetZFar(), c->GetUp()})
+            for (Controller* value : {c->GetXFov(), c->GetAspect(), c->GetZNear(), c->GetZFar(), c->GetUp(), c->GetXMag()})
                 AddController(value);
         }
     }
@@ -136,11 +138,50 @@ void CompleteSceneTables(Scene& scene)
     TableCompletion(scene).Run();
 }
 
-void ConvertScene(Scene& scene, const String& libraryName, IO::ByteWriter& library, IO::ByteWriter& markup)
+std::vector<EmbeddedImage> FindEmbeddedImages(Scene& scene, const ResourceProxy& proxy, const std::string& stem)
 {
     CompleteSceneTables(scene);
+    std::vector<EmbeddedImage> images;
+    std::set<std::string> seen;
+    for (int m = 0; m < scene.GetMaterialCount(); ++m) {
+        Material& material = *scene.GetMaterial(m);
+        for (int p = 0; p < material.GetParameterCount(); ++p) {
+            const String& descriptor = material.GetParameter(p)->GetTexture().GetDescriptor();
+            if (descriptor.Length() == 0 || !seen.insert(descriptor.CStr()).second)
+                continue;
+            Array<String> files;
+            proxy.GetFiles(ResourceType::InputStream, descriptor, files);
+            for (int r = 0; r < proxy.GetRecordCount() && files.IsEmpty(); ++r) {
+                const ResourceProxy::AssetRecord& record = proxy.GetRecord(r);
+                auto* stream = dynamic_cast<IO::Stream*>(record.object);
+                if (record.type != ResourceType::InputStream || !(record.descriptor == descriptor) || !stream ||
+                    !stream->IsSeekable())
+                    continue;
+                stream->Seek(0, 0);
+                EmbeddedImage image{descriptor, "", IO::ReadToEnd(stream)};
+                const std::vector<uint8_t>& b = image.bytes;
+                const bool png = b.size() >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
+                const bool jpeg = b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+                if (png || jpeg) {
+                    image.file = stem + "-image" + std::to_string(images.size() + 1) + (png ? ".png" : ".jpg");
+                    images.push_back(std::move(image));
+                }
+                break;
+            }
+        }
+    }
+    return images;
+}
+
+void ConvertScene(Scene& scene, const String& libraryName, IO::ByteWriter& library, IO::ByteWriter& markup,
+                  const std::vector<EmbeddedImage>& images)
+{
+    CompleteSceneTables(scene);
+    Loaders::NsgmlWriter::TextureNames renamed;
+    for (const EmbeddedImage& image : images)
+        renamed[image.descriptor.CStr()] = image.file;
     Loaders::Nsg::Write(library, scene);
-    Loaders::NsgmlWriter::Write(markup, scene, libraryName);
+    Loaders::NsgmlWriter::Write(markup, scene, libraryName, renamed);
 }
 
 }  // namespace SceneTools

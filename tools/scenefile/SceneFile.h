@@ -24,6 +24,8 @@ public:
     SceneFile(const std::string& path, const char* tool);
 
     Nimbrel::Utils::Scene& GetScene() const { return *scene; }
+    // The proxy the scene was loaded through, which holds what its importer handed it.
+    const Nimbrel::Utils::ResourceProxy& GetProxy() const { return *proxy; }
     // The folder the file was read from; its descriptors are relative to it.
     const std::string& GetFolder() const { return folder; }
     // The wall time of the scene's request, from the proxy's Get to the scene in hand.

@@ -9,7 +9,9 @@
 // ".nsg", or ".nsg" appended) in OUT's folder, and the materials, lights, cameras, texture
 // references and node tree as markup importing that library by name, so the two files go
 // together. Texture descriptors are kept as they stand, relative to IN's folder: OUT resolves
-// them when it is written beside IN or the images are copied along. A scene that cannot be
+// them when it is written beside IN or the images are copied along. Images embedded in IN (a
+// glTF file's) are written beside OUT as "<OUT's stem>-image<N>.png" (or ".jpg"), which the
+// markup's textures name. A scene that cannot be
 // written is refused before either file is touched; each file is written to a temporary file
 // and renamed over the old one. `info` prints the summary scenecheck prints (PrintSummary in
 // SceneFile.h).
@@ -29,6 +31,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 using namespace Nimbrel;
 using namespace Nimbrel::Utils;
@@ -75,10 +78,18 @@ int Convert(const std::string& in, const std::string& out)
     SceneTools::SceneFile file(in, "scenetool");
     const std::string libraryPath = LibraryPathFor(out);
     const std::string libraryName = std::filesystem::path(libraryPath).filename().string();
+    const std::filesystem::path outPath(out);
+    const std::vector<SceneTools::EmbeddedImage> images =
+        SceneTools::FindEmbeddedImages(file.GetScene(), file.GetProxy(), outPath.stem().string());
     IO::ByteWriter library;
     IO::ByteWriter markup;
-    SceneTools::ConvertScene(file.GetScene(), libraryName.c_str(), library, markup);
+    SceneTools::ConvertScene(file.GetScene(), libraryName.c_str(), library, markup, images);
 
+    for (const SceneTools::EmbeddedImage& image : images) {
+        IO::ByteWriter bytes;
+        bytes.Bytes(image.bytes.data(), image.bytes.size());
+        WriteFile((outPath.parent_path() / image.file).string(), bytes);
+    }
     WriteFile(libraryPath, library);
     WriteFile(out, markup);
     return 0;

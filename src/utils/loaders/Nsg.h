@@ -9,6 +9,13 @@
 //     records   to the end of the file, each a tag string and a body the tag selects:
 //       "LinearController200"     name, N (int32 components), K (int32 keys),
 //                                 K x (float32 time, N x float32 value), times ascending
+//       "KeyedController200"      name, N (int32 components, 1 to 16, 4 for a rotation),
+//                                 I (int32 interpolation: 0 step, 1 linear, 2 cubic Hermite,
+//                                 3 Bezier), R (int32 1 for a rotation of quaternions, else 0),
+//                                 K (int32 keys), K x (float32 time, int32 segment for Bezier
+//                                 keys only (0, 1 or 3), S x float32), S being N, 3N for cubic
+//                                 and 5N for Bezier keys as SceneGraph::KeyedController holds
+//                                 them; times ascending
 //       "CompositeController200"  name, M (int32 components), M entries of
 //                                 kind int32 0: float32 constant value
 //                                 kind int32 1: string source name, int32 source component;

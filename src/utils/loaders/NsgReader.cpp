@@ -9,6 +9,7 @@
 #include "utils/loaders/NgmReader.h"
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/ConstantController.h"
+#include "utils/scenegraph/KeyedController.h"
 #include "utils/scenegraph/LinearController.h"
 
 #include <cstring>
@@ -41,6 +42,44 @@ void ReadLinear(IO::ByteReader& in, Scene& scene)
         for (float& value : values)
             value = in.F32();
         controller->AddKey(time, components, values.data());
+    }
+    scene.AddController(name, controller.Get());
+}
+
+void ReadKeyed(IO::ByteReader& in, Scene& scene)
+{
+    using SceneGraph::KeyedController;
+    const String name = in.Text();
+    const int32_t components = in.I32();
+    const int32_t interpolation = in.I32();
+    const int32_t rotation = in.I32();
+    if (components < 1 || components > 16 || interpolation < KeyedController::InterpolationStep ||
+        interpolation > KeyedController::InterpolationBezier || rotation < 0 || rotation > 1 ||
+        (rotation == 1 && components != 4))
+        throw Exception(in.GetPrefix() + String::Format("Invalid keyed controller (%d components, interpolation "
+                                                        "%d, rotation %d) at byte %zu",
+                                                        components, interpolation, rotation, in.Position() - 12));
+    Managed<KeyedController> controller(
+        new KeyedController(components, KeyedController::Interpolation(interpolation), rotation == 1));
+    const bool bezier = interpolation == KeyedController::InterpolationBezier;
+    const int stride = controller->GetKeyStride();
+    const int32_t keys = in.Count("key count", 4 + (bezier ? 4 : 0) + 4 * static_cast<size_t>(stride));
+    std::vector<float> values(static_cast<size_t>(stride));
+    for (int32_t k = 0; k < keys; ++k) {
+        const float time = in.F32();
+        const int32_t segment = bezier ? in.I32() : interpolation;
+        // A Bezier key's own segment steps, runs linearly or follows the curve.
+        if (bezier && segment != KeyedController::InterpolationStep && segment != KeyedController::InterpolationLinear &&
+            segment != KeyedController::InterpolationBezier)
+            throw Exception(in.GetPrefix() + String::Format("Invalid key segment %d at byte %zu", segment,
+                                                            in.Position() - 4));
+        for (float& value : values)
+            value = in.F32();
+        try {
+            controller->AddKey(time, values.data(), KeyedController::Interpolation(segment));
+        } catch (const Exception& error) {
+            throw Exception(in.GetPrefix() + error.GetMessage() + String::Format(" (key %d)", k));
+        }
     }
     scene.AddController(name, controller.Get());
 }
@@ -105,6 +144,8 @@ void Load(Scene& scene, const StreamResource& input, ResourceProxy& proxy)
         const String tag = in.Text();
         if (Is(tag, "LinearController200"))
             ReadLinear(in, scene);
+        else if (Is(tag, "KeyedController200"))
+            ReadKeyed(in, scene);
         else if (Is(tag, "CompositeController200"))
             ReadComposite(in, scene);
         else if (Is(tag, "Geometry200"))

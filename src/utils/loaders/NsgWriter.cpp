@@ -6,6 +6,7 @@
 #include "utils/loaders/NgmWriter.h"
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/ConstantController.h"
+#include "utils/scenegraph/KeyedController.h"
 #include "utils/scenegraph/LinearController.h"
 
 #include <set>
@@ -58,6 +59,8 @@ public:
             WriteLinear(name, *linear);
         } else if (auto* constant = dynamic_cast<SceneGraph::ConstantController*>(controller)) {
             WriteConstant(name, *constant);
+        } else if (auto* keyed = dynamic_cast<SceneGraph::KeyedController*>(controller)) {
+            WriteKeyed(name, *keyed);
         } else {
             throw Exception("Nsg::Write(): controller '" + name + "' is of a kind the format does not hold");
         }
@@ -97,6 +100,26 @@ private:
             out.F32(linear.GetKeyTime(k));
             for (int i = 0; i < n; ++i)
                 out.F32(linear.GetKeyValue(k, i));
+        }
+    }
+
+    void WriteKeyed(const String& name, SceneGraph::KeyedController& keyed)
+    {
+        using SceneGraph::KeyedController;
+        const bool bezier = keyed.GetInterpolation() == KeyedController::InterpolationBezier;
+        out.Text("KeyedController200");
+        out.Text(name);
+        out.I32(keyed.GetComponentCount());
+        out.I32(keyed.GetInterpolation());
+        out.I32(keyed.IsRotation() ? 1 : 0);
+        out.I32(keyed.GetKeyCount());
+        for (int k = 0; k < keyed.GetKeyCount(); ++k) {
+            out.F32(keyed.GetKeyTime(k));
+            if (bezier)
+                out.I32(keyed.GetKeySegment(k));
+            const float* floats = keyed.GetKeyFloats(k);
+            for (int i = 0; i < keyed.GetKeyStride(); ++i)
+                out.F32(floats[i]);
         }
     }
 

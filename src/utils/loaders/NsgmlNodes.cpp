@@ -183,6 +183,9 @@ Managed<Node> NsgmlBuilder::BuildCamera(Xml::Element& element)
     camera->SetZNear(ControllerOf(element, "znear", 1).Get());
     camera->SetZFar(ControllerOf(element, "zfar", 1).Get());
     camera->SetUp(ControllerOf(element, "up", 3).Get());
+    // An orthographic camera's magnification, only where it is given.
+    if (element.HasAttribute("xmag"))
+        camera->SetXMag(ControllerOf(element, "xmag", 1).Get());
     return NsgmlNode<CameraNode>(camera.Get());
 }
 

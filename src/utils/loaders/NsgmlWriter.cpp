@@ -91,7 +91,7 @@ std::string NsgmlNumbers(const float* values, int count)
 
 class MarkupWriter {
 public:
-    explicit MarkupWriter(const Scene& scene) : scene(scene) {}
+    MarkupWriter(const Scene& scene, const TextureNames& renamed) : scene(scene), renamed(renamed) {}
 
     void WriteDocument(pugi::xml_node document, const String& library)
     {
@@ -244,6 +244,7 @@ private:
         WriteController(element, "znear", camera.GetZNear());
         WriteController(element, "zfar", camera.GetZFar());
         WriteController(element, "up", camera.GetUp());
+        WriteController(element, "xmag", camera.GetXMag());
     }
 
     void WriteSceneInstance(pugi::xml_node element, SceneInstance& instance)
@@ -299,8 +300,11 @@ private:
         if (value && !hasTexture && !(controller && controller->GetComponentCount() > 0))
             throw Exception(String("NsgmlWriter: a '") + element.name() + "' without a value or a texture");
         WriteController(element, "value", controller);
-        if (hasTexture)
-            element.append_attribute("tex") = texture.GetDescriptor().CStr();
+        if (hasTexture) {
+            auto name = renamed.find(texture.GetDescriptor().CStr());
+            element.append_attribute("tex") =
+                name != renamed.end() ? name->second.c_str() : texture.GetDescriptor().CStr();
+        }
         // The reader takes red with a texture and none without; another channel is written.
         if (value && value->GetComponent() != (hasTexture ? TextureComponentRed : TextureComponentNone)) {
             static const char letters[] = {'n', 'r', 'g', 'b', 'a'};
@@ -312,6 +316,7 @@ private:
     }
 
     const Scene& scene;
+    const TextureNames& renamed;
     std::map<const Node*, std::string> boneIds;
 };
 
@@ -326,10 +331,10 @@ private:
 
 }  // namespace
 
-void Write(IO::ByteWriter& out, const Scene& scene, const String& library)
+void Write(IO::ByteWriter& out, const Scene& scene, const String& library, const TextureNames& renamed)
 {
     pugi::xml_document document;
-    MarkupWriter(scene).WriteDocument(document, library);
+    MarkupWriter(scene, renamed).WriteDocument(document, library);
     NsgmlByteWriter writer(out);
     document.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration);
 }

@@ -19,9 +19,16 @@
 #include "io/Stream.h"
 #include "utils/Scene.h"
 
+#include <map>
+#include <string>
+
 namespace Nimbrel::Utils::Loaders::NsgmlWriter {
 
-void Write(IO::ByteWriter& out, const Scene& scene, const String& library);
+// Texture descriptors written under other names, from and to: a converter that writes a
+// scene's embedded images as files names those files here.
+using TextureNames = std::map<std::string, std::string>;
+
+void Write(IO::ByteWriter& out, const Scene& scene, const String& library, const TextureNames& renamed = {});
 void Write(IO::Stream* stream, const Scene& scene, const String& library);
 
 }  // namespace Nimbrel::Utils::Loaders::NsgmlWriter

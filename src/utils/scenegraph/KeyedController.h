@@ -53,6 +53,15 @@ public:
     // controller of another interpolation.
     void AddKey(float time, const float* values, Interpolation segment);
     int GetKeyCount() const { return times.Count(); }
+    float GetKeyTime(int key) const { return times[key]; }
+    // The floats a key holds (the components, three or five times over for cubic and Bezier
+    // keys, as AddKey takes them), and key `key`'s first; a Bezier key's segment.
+    int GetKeyStride() const { return KeyStride(); }
+    const float* GetKeyFloats(int key) const { return values.Data() + key * KeyStride(); }
+    Interpolation GetKeySegment(int key) const
+    {
+        return interpolation == InterpolationBezier ? Interpolation(segments[key]) : interpolation;
+    }
     Interpolation GetInterpolation() const { return interpolation; }
     bool IsRotation() const { return rotation; }
 

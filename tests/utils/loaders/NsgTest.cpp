@@ -15,6 +15,7 @@
 #include "utils/State.h"
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/ConstantController.h"
+#include "utils/scenegraph/KeyedController.h"
 #include "utils/scenegraph/LinearController.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,106 @@ TEST(Nsg, WrittenFilesLoadWithTheirControllersAndGeometry)
     Managed<Testing::MemoryStream> stream(new Testing::MemoryStream());
     Loaders::Nsg::Write(stream.Get(), *scene);
     EXPECT_EQ(stream->bytes, std::vector<uint8_t>(out.Data(), out.Data() + out.Size()));
+}
+
+// Keyed controllers (rotations on the sphere, cubic Hermite curves, Bezier keys with their own
+// segments, steps) load back evaluating as the written ones do at every time.
+TEST(Nsg, KeyedControllersLoadBackAsWritten)
+{
+    Fixture fixture;
+    Managed<Scene> scene(new Scene());
+    using K = KeyedController;
+    Managed<K> turn(new K(4, K::InterpolationLinear, true));
+    const float q0[] = {0, 0, 0, 1}, q1[] = {0, 0, 0.70710678f, 0.70710678f}, q2[] = {0.70710678f, 0, 0, -0.70710678f};
+    turn->AddKey(0, q0);
+    turn->AddKey(1, q1);
+    turn->AddKey(2, q2);
+    Managed<K> curve(new K(2, K::InterpolationCubicSpline, false));
+    const float c0[] = {0, 0, 1, 2, 3, 0}, c1[] = {0, 1, 4, 4, 0, 0};
+    curve->AddKey(0, c0);
+    curve->AddKey(2, c1);
+    Managed<K> bezier(new K(1, K::InterpolationBezier, false));
+    const float b0[] = {0, 0, 0, 0.5f, 3}, b1[] = {1.5f, 2, 4, 2, 4}, b2[] = {3, 1, 1, 3, 1};
+    bezier->AddKey(0, b0);
+    bezier->AddKey(1, b1, K::InterpolationStep);
+    bezier->AddKey(2, b2, K::InterpolationLinear);
+    Managed<K> step(new K(3, K::InterpolationStep, false));
+    const float s0[] = {1, 2, 3}, s1[] = {4, 5, 6};
+    step->AddKey(0.5f, s0);
+    step->AddKey(1.5f, s1);
+    scene->AddController("turn", turn.Get());
+    scene->AddController("curve", curve.Get());
+    scene->AddController("bezier", bezier.Get());
+    scene->AddController("step", step.Get());
+
+    IO::ByteWriter out;
+    Loaders::Nsg::Write(out, *scene);
+    Managed<Scene> loaded(new Scene());
+    fixture.Load(*loaded, std::vector<uint8_t>(out.Data(), out.Data() + out.Size()));
+    ASSERT_EQ(loaded->GetControllerCount(), 4);
+    for (const char* name : {"turn", "curve", "bezier", "step"}) {
+        ASSERT_NE(loaded->GetController(name), nullptr) << name;
+        EXPECT_EQ(loaded->GetController(name)->GetType(), int(K::TypeKeyed)) << name;
+        for (double time : {-1.0, 0.0, 0.25, 0.5, 1.0, 1.25, 1.5, 1.75, 2.0, 3.0})
+            EXPECT_EQ(At(loaded->GetController(name), time), At(scene->GetController(name), time))
+                << name << " at " << time;
+    }
+    // Half way between the first two turns: an eighth of a turn about z.
+    const std::vector<float> half = At(loaded->GetController("turn"), 0.5);
+    EXPECT_NEAR(half[2], 1, 1e-5);
+    EXPECT_NEAR(half[3], 45, 1e-3);
+}
+
+// A keyed record that lies: what is wrong is named, and nothing past the bytes is read.
+TEST(Nsg, KeyedRecordsThatLieAreRefused)
+{
+    auto record = [](int32_t components, int32_t interpolation, int32_t rotation, std::vector<float> times,
+                     int32_t segment) {
+        IO::ByteWriter out;
+        out.Bytes(reinterpret_cast<const uint8_t*>("NSG200"), 6);
+        out.Text("KeyedController200");
+        out.Text("k");
+        out.I32(components);
+        out.I32(interpolation);
+        out.I32(rotation);
+        out.I32(int32_t(times.size()));
+        const int stride = interpolation == 2 ? 3 * components : interpolation == 3 ? 5 * components : components;
+        for (float time : times) {
+            out.F32(time);
+            if (interpolation == 3)
+                out.I32(segment);
+            for (int i = 0; i < stride; ++i)
+                out.F32(0.5f);
+        }
+        return std::vector<uint8_t>(out.Data(), out.Data() + out.Size());
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"interpolation 4", record(1, 4, 0, {0}, 0),
+         "Nsg::Load(): Invalid keyed controller (1 components, interpolation 4, rotation 0) at byte 33"},
+        {"a rotation of 3", record(3, 1, 1, {0}, 0),
+         "Nsg::Load(): Invalid keyed controller (3 components, interpolation 1, rotation 1) at byte 33"},
+        {"17 components", record(17, 0, 0, {0}, 0),
+         "Nsg::Load(): Invalid keyed controller (17 components, interpolation 0, rotation 0) at byte 33"},
+        {"times going back", record(1, 1, 0, {1, 0}, 0),
+         "Nsg::Load(): KeyedController: key times must be finite and ascending (key 1)"},
+        {"a cubic segment in a Bezier key", record(1, 3, 0, {0}, 2), "Nsg::Load(): Invalid key segment 2 at byte 53"},
+    };
+    Fixture fixture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Managed<Scene> scene(new Scene());
+        EXPECT_THROW_MESSAGE(fixture.Load(*scene, c.bytes), c.message);
+    }
+    // More keys than the bytes hold.
+    std::vector<uint8_t> bytes = record(1, 1, 0, {0, 1}, 0);
+    bytes[46] = 0x40;  // the key count's second byte: 16386 keys
+    Managed<Scene> scene(new Scene());
+    EXPECT_THROW_MESSAGE(fixture.Load(*scene, bytes), "Nsg::Load(): Invalid key count 16386 at byte 45");
 }
 
 TEST(Nsg, WriterRefusesSourcesItCannotName)

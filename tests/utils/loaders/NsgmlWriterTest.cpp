@@ -67,7 +67,7 @@ private:
         }
         if (auto* camera = dynamic_cast<CameraNode*>(node)) {
             Camera* c = camera->GetCamera();
-            for (Controller* value : {c->GetXFov(), c->GetAspect(), c->GetZNear(), c->GetZFar(), c->GetUp()})
+            for (Controller* value : {c->GetXFov(), c->GetAspect(), c->GetZNear(), c->GetZFar(), c->GetUp(), c->GetXMag()})
                 Controlled("camera", value);
         }
         if (auto* bounds = dynamic_cast<BoundingShape*>(node)) {
@@ -131,7 +131,7 @@ TEST_F(NsgmlWriterTest, WrittenMarkupReadsBackAsTheSameScene)
         "<apply_material id=\"paint\"><draw_geometry id=\"tri\"/></apply_material></scale></translate></rotate></time>"
         "<matrix value=\"1, 0, 0, 0, 0, 3\"/><solid/><name/><name value=\"line&#10;break&#9;tab\"/>"
         "<light type=\"spot\" color=\"1, 0.25\" falloff_angle=\"walk\"/><light type=\"ambient\"/>"
-        "<camera xfov=\"60\" aspect=\"1.5\" up=\"0, 1\"/>"
+        "<camera xfov=\"60\" aspect=\"1.5\" up=\"0, 1\"/><camera xfov=\"0\" aspect=\"2\" xmag=\"4\"/>"
         "<scene desc=\"other.nsgml\"/>"
         "<shape type=\"box\" min=\"-1, -2, -3\" max=\"1, 2, 3.5\" bounds=\"drawable, solid\"/>"
         "<shape type=\"sphere\" position=\"(4, 5, 6)\" radius=\"0.75\" bounds=\"light, camera, playable\"/>"
@@ -149,6 +149,7 @@ TEST_F(NsgmlWriterTest, WrittenMarkupReadsBackAsTheSameScene)
     EXPECT_EQ(Written(*reread), markup);
     EXPECT_THAT(expected, testing::HasSubstr("'top & \"tail\"'"));  // the description covers the tree
     EXPECT_THAT(expected, testing::HasSubstr("'line\nbreak\ttab'"));
+    EXPECT_THAT(markup, testing::HasSubstr("xmag=\"4\""));  // an orthographic camera's magnification
 }
 
 TEST_F(NsgmlWriterTest, WhatMarkupCannotSayIsRefused)
