@@ -19,7 +19,7 @@ using namespace Nimbrel;
 
 const SceneEntry Presentation::sceneTable[SceneCount] = {
     {"scene00.dae", 1.5f, 3.0f},  {"scene01.dae", 1.5f, 5.0f},  {"scene02.dae", 2.5f, 5.0f},
-    {"scene03.dae", 3.5f, 8.0f},  {"scene04.dae", 1.5f, 3.0f},  {"scene05.dae", 1.5f, 5.0f},
+    {"scene03.dae", 3.5f, 8.0f},  {"scene04.dae", 1.5f, 3.0f},  {"scene05.glb", 1.5f, 5.0f},
     {"scene06.dae", 1.2f, 3.0f},  {"scene07.dae", 2.5f, 5.0f},  {"scene08.dae", 1.5f, 5.0f},
     {"scene09.dae", 2.5f, 8.0f},  {"scene10.dae", 1.5f, 5.0f},  {"scene11.dae", 6.0f, 10.0f},
     {"scene12.dae", 4.0f, 10.0f}, {"scene13.dae", 4.0f, 10.0f}, {"scene14.dae", 4.0f, 10.0f},
@@ -45,7 +45,7 @@ Presentation::Presentation(Utils::Application& application, Utils::ResourceWatch
     sceneProgramEntry = Load<Graphics::Program>(ResourceType::Program, "scene.cg");
     Load<Graphics::Program>(ResourceType::Program, "glow.cg");
     floorProgramEntry = Load<Graphics::Program>(ResourceType::Program, "floor.cg");
-    Load<Graphics::Texture2D>(ResourceType::Texture2D, "texture.png");
+    textureEntry = Load<Graphics::Texture2D>(ResourceType::Texture2D, "texture.png");
 }
 
 Utils::Audio::Stream* Presentation::GetMusic() const
@@ -91,6 +91,12 @@ void Presentation::Draw(float t)
         wipe->ResetCount();
         state->effects.Push(wipe.Get());
         state->programs.Push(scenePixels);
+        // Beneath the materials, what the scenes' program reads and a glTF material does not
+        // give (a COLLADA one gives both): the texture as the reflected backdrop and the
+        // generator's specular colour.
+        Utils::ScopedPush<Graphics::Texture*> backdrop(state->reflectionMaps,
+                                                       watch.Get<Graphics::Texture2D>(textureEntry));
+        Utils::ScopedPush<Math::Vector3t<float>> specular(state->specularColors, Math::Vector3t<float>(0.5f, 0.5f, 0.5f));
         watch.Get<Utils::Scene>(sceneEntries[index])->Traverse(*state);
         state->programs.Pop();
         state->effects.Pop();

@@ -3,7 +3,8 @@
 //
 // The constructor loads, through a watch of the Application's resource proxy and in this
 // order, the music, the fifteen scenes of the scene table, the floor scene, the three programs
-// (the scenes', one loaded but not used, the floor's) and the texture (loaded but not used); a
+// (the scenes', one loaded but not used, the floor's) and the texture (the backdrop the scenes
+// reflect where their materials name none: scene 5 is a glTF file, whose materials cannot); a
 // missing or damaged file ends it with the proxy's report naming the file. Paths are relative
 // to the content's root (the file system of the proxy). Every file is an entry of the watch,
 // and Draw takes each object from it as it is now: when the host polls the watch, a scene or a
@@ -70,6 +71,7 @@ private:
     int floorEntry = -1;
     int sceneProgramEntry = -1;
     int floorProgramEntry = -1;
+    int textureEntry = -1;
 
     Nimbrel::Managed<TestEffect> floorEffect{new TestEffect()};
     Nimbrel::Managed<CircleWipe> wipe{new CircleWipe()};

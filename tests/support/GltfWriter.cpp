@@ -50,7 +50,7 @@ int GltfWriter::Add(const std::string& name, const std::string& object)
 
 std::string GltfWriter::Document(const std::string& buffer) const
 {
-    std::string text = "{\"asset\": {\"version\": \"2.0\", \"generator\": \"Nimbrel tests\"}";
+    std::string text = "{\"asset\": {\"version\": \"2.0\", \"generator\": \"" + generator + "\"}";
     for (const auto& [name, value] : members)
         text += ",\n\"" + name + "\": " + value;
     for (const auto& [name, objects] : arrays) {

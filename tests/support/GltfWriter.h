@@ -1,5 +1,5 @@
 #pragma once
-// glTF 2.0 files written by the tests and the fuzz seeds: a binary buffer filled with typed
+// glTF 2.0 files written by the tests, the fuzz seeds and the demo's content generator: a binary buffer filled with typed
 // arrays, buffer views and accessors over it, and the document's other arrays (meshes, nodes,
 // materials, ...) as JSON objects written by the caller, so a test can write a file that lies
 // as easily as one that does not.
@@ -43,6 +43,9 @@ public:
         members[name] = value;
     }
 
+    // The asset's generator ("Nimbrel tests" unless set).
+    void SetGenerator(const std::string& name) { generator = name; }
+
     const std::vector<uint8_t>& Binary() const { return binary; }
     // The document with its buffer as a data: URI or as the file `binaryFile` beside it.
     std::string Json(BufferPlace place, const std::string& binaryFile = "") const;
@@ -61,6 +64,7 @@ private:
     std::vector<uint8_t> binary;
     std::map<std::string, std::vector<std::string>> arrays;
     std::map<std::string, std::string> members;
+    std::string generator = "Nimbrel tests";
 };
 
 // A unit quad in the xy plane (two triangles, corners 0 1 2 and 0 2 3) with normals and

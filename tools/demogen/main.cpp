@@ -1,6 +1,7 @@
 // demogen: writes the demo's generated content.
 //
-//     demogen scenes DIR    the fifteen scenes "scene00.dae" … "scene14.dae" and "floor.dae"
+//     demogen scenes DIR    the fifteen scenes "scene00.dae" … "scene14.dae", "floor.dae", and
+//                           scene 5 as glTF too, "scene05.glb"
 //     demogen texture DIR   "texture.png", which the scenes' materials refer to
 //     demogen music DIR     "music.ogg"
 //     demogen all DIR       all of the above
@@ -10,6 +11,7 @@
 // command line.
 
 #include "ColladaWriter.h"
+#include "GltfScene.h"
 #include "MusicSynth.h"
 #include "Scenes.h"
 #include "TextureImage.h"
@@ -35,6 +37,8 @@ void WriteFile(const std::string& path, const void* data, size_t size)
 }
 
 constexpr const char* kTexture = "texture.png";
+// The scene also written as glTF, which the host shows from that file.
+constexpr size_t kGltfScene = 5;
 
 void WriteScenes(const std::string& folder)
 {
@@ -45,6 +49,8 @@ void WriteScenes(const std::string& folder)
         const std::string text = WriteCollada(scenes[i], kTexture);
         WriteFile(folder + "/" + name, text.data(), text.size());
     }
+    const std::vector<uint8_t> glb = WriteGlb(scenes[kGltfScene]);
+    WriteFile(folder + "/scene05.glb", glb.data(), glb.size());
     const std::string floor = WriteCollada(MakeFloor(), kTexture);
     WriteFile(folder + "/floor.dae", floor.data(), floor.size());
 }
