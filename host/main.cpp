@@ -252,7 +252,10 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
                 out.WriteText(String::Format("first frame presented after %.3f s\n", GetSeconds() - processStart));
             framesPerSecond = static_cast<float>(application->GetFPS());
             if (watching && watch->Update() > 0) {
-                root->SetFont(Utils::GUI::FontResource(watch->Get<Utils::Typography::FontFace>(fontEntry)));
+                // A new font lays the whole Studio out again: only when the font was reloaded.
+                Utils::Typography::FontFace* font = watch->Get<Utils::Typography::FontFace>(fontEntry);
+                if (font != root->GetFontFacePointer())
+                    root->SetFont(Utils::GUI::FontResource(font));
                 soundtrack->Follow(presentation.GetMusic());
             }
             presentation.Draw(static_cast<float>(root->GetTime()));

@@ -3,6 +3,8 @@
 #include "utils/draw2d/Blitter.h"
 #include "utils/typography/FontFace.h"
 
+#include <algorithm>
+
 namespace Nimbrel::Utils::GUI {
 
 Label::Label(Draw2D::Blitter* painter) : Widget(painter)
@@ -10,7 +12,7 @@ Label::Label(Draw2D::Blitter* painter) : Widget(painter)
     SetSize(100, 15);
 }
 
-Label::Label(Draw2D::Blitter* painter, const String& value) : Widget(painter), text(value)
+Label::Label(Draw2D::Blitter* painter, const String& value) : Widget(painter), text(value.CStr(), value.Length())
 {
     SetSize(100, 15);
 }
@@ -19,10 +21,21 @@ Label::~Label() = default;
 
 void Label::SetText(const String& value)
 {
-    if (value == text)
+    SetText(value.CStr(), value.Length());
+}
+
+void Label::SetText(const char* characters, int length)
+{
+    const size_t count = static_cast<size_t>(std::max(length, 0));
+    if (text.compare(0, text.size(), characters, count) == 0)
         return;
-    text = value;
+    text.assign(characters, count);
     dirty = true;
+}
+
+String Label::GetText() const
+{
+    return String(text.data(), static_cast<int>(text.size()));
 }
 
 void Label::SetTextColor(const Color& value)
@@ -45,7 +58,8 @@ void Label::SetAlignment(int horizontal, int vertical)
 void Label::Build()
 {
     Typography::FontFace* face = GetFontFacePointer();
-    const int width = face->Measure(text.CStr(), text.Length());
+    const int length = static_cast<int>(text.size());
+    const int width = face->Measure(text.data(), length);
     const Point size = GetSize();
     int x = 0;
     if (horizontalAlignment == 1)
@@ -59,8 +73,13 @@ void Label::Build()
         y = size.y - face->GetLineHeight();
     const Point screen = GetScreenPosition();
     const ClipRect clip = GetParent() ? GetParent()->GetClipRect() : ClipRect{0, 0, 32767, 32767};
-    laidOut.Set(new Typography::Text(GetPainter(), face, textColor.Packed(), text, screen.x + x, screen.y + y, clip.x0,
-                                     clip.y0, clip.x1, clip.y1, Draw2D::Blitter::PinPrintableGlyphs));
+    if (laidOut && laidOut->GetFace() == face)
+        laidOut->Layout(textColor.Packed(), text.data(), length, screen.x + x, screen.y + y, clip.x0, clip.y0, clip.x1,
+                        clip.y1);
+    else
+        laidOut.Set(new Typography::Text(GetPainter(), face, textColor.Packed(), GetText(), screen.x + x, screen.y + y,
+                                         clip.x0, clip.y0, clip.x1, clip.y1, Draw2D::Blitter::PinPrintableGlyphs,
+                                         laidOut ? laidOut->GetQuads()->GetCount() : 0));
     dirty = false;
 }
 
@@ -99,6 +118,14 @@ void Label::Draw(Widget* widget)
 void Label::OnLayout(Widget*)
 {
     dirty = true;
+    // Text laid out in a face that is no longer the label's is laid out in the new one now,
+    // hidden or not: the old face is let go of, and a later frame that shows the label
+    // allocates nothing.
+    Typography::FontFace* face = FindFontFace();
+    if (laidOut && face && laidOut->GetFace() != face) {
+        Build();
+        dirty = true;
+    }
 }
 
 }  // namespace Nimbrel::Utils::GUI

@@ -9,6 +9,8 @@
 #include "utils/gui/Widget.h"
 #include "utils/typography/Text.h"
 
+#include <string>
+
 namespace Nimbrel::Utils::GUI {
 
 class Label : public Widget {
@@ -18,7 +20,10 @@ public:
     ~Label() override;
 
     void SetText(const String& text);
-    const String& GetText() const { return text; }
+    // The same from `length` characters that need not be terminated: a label whose text changes
+    // every frame this way allocates nothing once it has shown its longest text.
+    void SetText(const char* characters, int length);
+    String GetText() const;
     void SetTextColor(const Color& color);
     Color GetTextColor() const { return textColor; }
     void SetAlignment(int horizontal, int vertical);
@@ -34,7 +39,7 @@ public:
 private:
     void Build();
 
-    String text;
+    std::string text;
     bool dirty = true;
     Managed<Typography::Text> laidOut;
     Color textColor;

@@ -24,7 +24,12 @@ TextBox::~TextBox()
 
 void TextBox::SetText(const String& value)
 {
-    text.assign(value.CStr(), static_cast<size_t>(value.Length()));
+    SetText(value.CStr(), value.Length());
+}
+
+void TextBox::SetText(const char* characters, int length)
+{
+    text.assign(characters, static_cast<size_t>(std::max(length, 0)));
     caret = GetLength();
     anchor = std::min(anchor, GetLength());
     quadsDirty = textDirty = true;
@@ -188,6 +193,14 @@ void TextBox::OnDeactivated(Widget* sender)
 void TextBox::OnLayout(Widget*)
 {
     quadsDirty = textDirty = true;
+    // Text laid out in a face that is no longer the box's is laid out in the new one now,
+    // hidden or not: the old face is let go of, and a later frame that shows the box allocates
+    // nothing.
+    Typography::FontFace* face = FindFontFace();
+    if (face && pinnedFace && face != pinnedFace) {
+        PinFace(face);
+        LayOutText(face);
+    }
 }
 
 Draw2D::Quad TextBox::MakeQuad(int x, int width, int height, const Color& color, int bitmap) const
@@ -237,14 +250,34 @@ void TextBox::BuildText(Typography::FontFace* face)
     textDirty = false;
     if (GetParent())
         GetParent()->OnNotify(this, 0, nullptr);
-    if (text.empty()) {
-        laidOut.Set(nullptr);
-        return;
-    }
+    LayOutText(face);
+}
+
+void TextBox::LayOutText(Typography::FontFace* face)
+{
     const Point screen = GetScreenPosition();
     const ClipRect clip = GetClipRect();
-    laidOut.Set(new Typography::Text(GetPainter(), face, textColor.Packed(), GetText(), screen.x, screen.y, clip.x0,
-                                     clip.y0, clip.x1, clip.y1, Draw2D::Blitter::PinPrintableGlyphs));
+    // The text laid out before is laid out anew in its quads, an empty one too: a cell cleared
+    // and filled again as the Tracker scrolls allocates nothing.
+    if (laidOut && laidOut->GetFace() == face)
+        laidOut->Layout(textColor.Packed(), text.data(), GetLength(), screen.x, screen.y, clip.x0, clip.y0, clip.x1,
+                        clip.y1);
+    else if (text.empty())
+        laidOut.Set(nullptr);
+    else
+        laidOut.Set(new Typography::Text(GetPainter(), face, textColor.Packed(), GetText(), screen.x, screen.y,
+                                         clip.x0, clip.y0, clip.x1, clip.y1, Draw2D::Blitter::PinPrintableGlyphs,
+                                         laidOut ? laidOut->GetQuads()->GetCount() : 0));
+}
+
+void TextBox::PinFace(Typography::FontFace* face)
+{
+    const int* table = GetPainter()->PinFont(face, Draw2D::Blitter::PinPrintableGlyphs);
+    if (fontTable)
+        GetPainter()->UnpinFont(fontTable);
+    fontTable = table;
+    pinnedFace = face;
+    quadsDirty = textDirty = true;
 }
 
 void TextBox::Draw(Widget* widget)
@@ -252,14 +285,8 @@ void TextBox::Draw(Widget* widget)
     if (widget != this)
         return;
     Typography::FontFace* face = GetFontFacePointer();
-    if (face != pinnedFace) {
-        const int* table = GetPainter()->PinFont(face, Draw2D::Blitter::PinPrintableGlyphs);
-        if (fontTable)
-            GetPainter()->UnpinFont(fontTable);
-        fontTable = table;
-        pinnedFace = face;
-        quadsDirty = textDirty = true;
-    }
+    if (face != pinnedFace)
+        PinFace(face);
     if (quadsDirty)
         BuildQuads(face);
     if (textDirty)

@@ -32,6 +32,8 @@ public:
 
     // The caret goes to the end.
     void SetText(const String& text);
+    // The same from `length` characters that need not be terminated.
+    void SetText(const char* characters, int length);
     String GetText() const;
     int GetLength() const { return static_cast<int>(text.size()); }
     int GetCaret() const { return caret; }
@@ -58,7 +60,11 @@ private:
     void Erase(int position, int count);
     void MoveCaret(int position);
     void BuildQuads(Typography::FontFace* face);
+    // Tells the parent, then lays the text out.
     void BuildText(Typography::FontFace* face);
+    void LayOutText(Typography::FontFace* face);
+    // Pins the face's glyphs for the caret and lets go of the face pinned before.
+    void PinFace(Typography::FontFace* face);
     Draw2D::Quad MakeQuad(int x, int width, int height, const Color& color, int bitmap) const;
 
     Managed<Typography::Text> laidOut;

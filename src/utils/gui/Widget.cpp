@@ -140,7 +140,16 @@ void Widget::SetRaiseOnActivate(bool raise)
 void Widget::SetFont(const FontResource& newFont)
 {
     font = newFont;
+    // Every text below is laid out in another face.
+    LayoutSubtree();
+}
+
+void Widget::LayoutSubtree()
+{
     OnLayout(this);
+    WidgetSnapshot snapshot(children);
+    for (int i = 0; i < snapshot.Count(); ++i)
+        snapshot[i]->LayoutSubtree();
 }
 
 void Widget::AddChild(Widget* widget)
@@ -434,11 +443,17 @@ void Widget::Activate()
 
 Typography::FontFace* Widget::GetFontFacePointer()
 {
-    if (!font.IsEmpty())
-        return font.Get();
-    if (parent)
-        return parent->GetFontFacePointer();
+    if (Typography::FontFace* face = FindFontFace())
+        return face;
     throw Exception("Widget::GetFontFacePointer(): No default font set");
+}
+
+Typography::FontFace* Widget::FindFontFace()
+{
+    for (Widget* widget = this; widget; widget = widget->parent)
+        if (!widget->font.IsEmpty())
+            return widget->font.Get();
+    return nullptr;
 }
 
 Draw2D::Blitter* Widget::GetPainter()

@@ -101,6 +101,8 @@ public:
     // Own font, else the nearest ancestor's; throws "Widget::GetFontFacePointer(): No default
     // font set" when no widget up the tree has one.
     virtual Typography::FontFace* GetFontFacePointer();
+    // The same, null where no widget up the tree has a font.
+    Typography::FontFace* FindFontFace();
     virtual Draw2D::Blitter* GetPainter();
     virtual int GetChildCount() const;
     virtual Widget* GetChild(int index) const;
@@ -162,6 +164,8 @@ public:
     Widget* GetRoot();
 
 private:
+    // OnLayout of this widget and of every one below it.
+    void LayoutSubtree();
     // Calls visit on the widget and every descendant, parents first, over snapshots.
     template <class Visit>
     static void WalkTree(Widget* widget, const Visit& visit);

@@ -18,13 +18,12 @@ namespace probe_monitor_detail {
 constexpr double ResyncSeconds = 1.0;
 
 // Four significant digits, which fit the value column whatever the magnitude ("-1.235e-05");
-// to_chars ignores the process locale.
-String FormatValue(float value)
+// to_chars ignores the process locale. Written in place: the monitor allocates nothing.
+void ShowValue(GUI::Label* label, float value)
 {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer) - 1, value, std::chars_format::general, 4);
-    *result.ptr = '\0';
-    return String(buffer);
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 4);
+    label->SetText(buffer, static_cast<int>(result.ptr - buffer));
 }
 
 void Fill(GUI::Widget* cell, GUI::Widget* content)
@@ -109,7 +108,7 @@ void ProbeMonitor::Update()
     for (int i = 0; i < rows; ++i) {
         const float current = probes->GetValue(indices[i]);
         smoothed[i] = smoothed[i] * 0.6f + current * 0.4f;
-        values[i]->SetText(probe_monitor_detail::FormatValue(smoothed[i]));
+        probe_monitor_detail::ShowValue(values[i], smoothed[i]);
         GUI::Gauge* gauge = gauges[i];
         gauge->SetValue(smoothed[i]);
         gauge->SetMaximum(peak);

@@ -360,8 +360,7 @@ void Sequencer::Rebuild()
         groupScroll->SetScrollPosition(firstGroup);
     for (int r = 0; r < RowCount; ++r) {
         const String& name = firstGroup + r < groups ? sync->GetTrackGroup(firstGroup + r)->GetName() : String();
-        if (nameLabels[r]->GetText() != name)
-            nameLabels[r]->SetText(name);
+        nameLabels[r]->SetText(name);
     }
 
     int used = 0;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Nimbrel::Utils::Studio {
 
@@ -629,20 +630,31 @@ void Tracker::SetScrollBars()
     verticalScroll->SetScrollPosition(firstRow);
 }
 
+int Tracker::WriteTime(int t, char (&out)[TimeRoom])
+{
+    const int length = std::snprintf(out, TimeRoom, "%d:%d:%d:%d", t / 64, (t / 16) % 4, (t / 4) % 4, t % 4);
+    return std::clamp(length, 0, TimeRoom - 1);
+}
+
 String Tracker::FormatTime(int t)
 {
-    return String::Format("%d:%d:%d:%d", t / 64, (t / 16) % 4, (t / 4) % 4, t % 4);
+    char text[TimeRoom];
+    return String(text, WriteTime(t, text));
+}
+
+int Tracker::ShortTrackNameStart(const String& name)
+{
+    int dots = 0;
+    for (int i = name.Length() - 1; i >= 0; --i)
+        if (name[i] == '.' && ++dots == 2)
+            return i + 1;
+    return dots == 1 ? name.IndexOf('.') + 1 : 0;
 }
 
 String Tracker::ShortTrackName(const String& name)
 {
-    Array<String> parts;
-    name.Split('.', parts);
-    if (parts.Count() == 0)
-        return name;
-    if (parts.Count() < 3)
-        return parts[parts.Count() - 1];
-    return parts[parts.Count() - 2] + "." + parts[parts.Count() - 1];
+    const int start = ShortTrackNameStart(name);
+    return name.SubString(start, name.Length() - start);
 }
 
 int Tracker::RowGrey(int row)
@@ -663,8 +675,11 @@ void Tracker::Refresh()
     for (int c = 0; c < MaxColumns; ++c) {
         const bool shown = c < visibleColumns && firstColumn + c < tracks;
         headerWidgets[c]->SetVisible(shown);
-        if (shown)
-            headerWidgets[c]->SetText(ShortTrackName(block->GetGroup()->GetTrack(firstColumn + c)->GetName()));
+        if (shown) {
+            const String& name = block->GetGroup()->GetTrack(firstColumn + c)->GetName();
+            const int start = ShortTrackNameStart(name);
+            headerWidgets[c]->SetText(name.CStr() + start, name.Length() - start);
+        }
     }
     for (int r = 0; r < MaxRows; ++r) {
         int64_t t = int64_t(firstRow + r) * resolution;
@@ -674,7 +689,8 @@ void Tracker::Refresh()
             continue;
         if (globalTime)
             t += block->GetStart();
-        rowLabelWidgets[r]->SetText(FormatTime(static_cast<int>(t)));
+        char time[TimeRoom];
+        rowLabelWidgets[r]->SetText(time, WriteTime(static_cast<int>(t), time));
     }
     for (int c = 0; c < MaxColumns; ++c) {
         for (int r = 0; r < MaxRows; ++r) {

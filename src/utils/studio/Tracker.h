@@ -110,8 +110,13 @@ public:
 
     // "bars:beats:ticks:qticks" of a time in qticks.
     static String FormatTime(int qticks);
+    // The same written into `out`, allocating nothing; gives the length.
+    static constexpr int TimeRoom = 48;
+    static int WriteTime(int qticks, char (&out)[TimeRoom]);
     // The last two dot-separated parts of a track name (the last part when it has fewer).
     static String ShortTrackName(const String& name);
+    // Where they start in the name: they are its end.
+    static int ShortTrackNameStart(const String& name);
     // The grey of a row of the grid by its index.
     static int RowGrey(int row);
 

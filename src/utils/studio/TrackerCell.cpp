@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
 
 namespace Nimbrel::Utils::Studio {
 
@@ -19,21 +18,25 @@ namespace tracker_cell_detail {
 
 constexpr int StripeWidth = 5;
 
-// Printed with std::to_chars, which never follows the process locale.
-std::string FormatValue(float value)
+// Printed with std::to_chars, which never follows the process locale: at most three decimals,
+// no trailing zeros, "-0" as "0". `out` has room for ValueRoom characters; gives the length.
+constexpr int ValueRoom = 64;
+
+int WriteValue(float value, char* out)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value), std::chars_format::fixed, 3);
-    std::string text(buffer, result.ptr);
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0')
-            text.pop_back();
-        if (!text.empty() && text.back() == '.')
-            text.pop_back();
+    const auto result = std::to_chars(out, out + ValueRoom, static_cast<double>(value), std::chars_format::fixed, 3);
+    char* end = result.ptr;
+    if (std::find(out, end, '.') != end) {
+        while (end > out && end[-1] == '0')
+            --end;
+        if (end > out && end[-1] == '.')
+            --end;
     }
-    if (text == "-0")
-        text = "0";
-    return text;
+    if (end - out == 2 && out[0] == '-' && out[1] == '0') {
+        out[0] = '0';
+        end = out + 1;
+    }
+    return static_cast<int>(end - out);
 }
 
 GUI::Color StripeColor(int interpolation)
@@ -79,12 +82,22 @@ TrackerCell::TrackerCell(Tracker* tracker, int column, int row)
 
 TrackerCell::~TrackerCell() = default;
 
+int TrackerCell::WriteValues(float left, float right, char (&out)[ValuesRoom])
+{
+    static_assert(ValuesRoom >= 2 * tracker_cell_detail::ValueRoom + 2);
+    int length = tracker_cell_detail::WriteValue(left, out);
+    if (left != right) {
+        out[length++] = ',';
+        out[length++] = ' ';
+        length += tracker_cell_detail::WriteValue(right, out + length);
+    }
+    return length;
+}
+
 String TrackerCell::FormatValues(float left, float right)
 {
-    std::string text = tracker_cell_detail::FormatValue(left);
-    if (left != right)
-        text += ", " + tracker_cell_detail::FormatValue(right);
-    return String(text.c_str());
+    char text[ValuesRoom];
+    return String(text, WriteValues(left, right, text));
 }
 
 void TrackerCell::BeginEdit()
@@ -141,10 +154,10 @@ void TrackerCell::ApplyColors()
     }
 }
 
-void TrackerCell::WriteText(const String& text)
+void TrackerCell::WriteText(const char* characters, int length)
 {
     ignoreNextNotify = true;
-    textBox->SetText(text);
+    textBox->SetText(characters, length);
 }
 
 void TrackerCell::Clear()
@@ -153,7 +166,7 @@ void TrackerCell::Clear()
     stripe->SetVisible(false);
     if (hasKey) {
         hasKey = false;
-        WriteText("");
+        WriteText("", 0);
     }
 }
 
@@ -165,7 +178,8 @@ void TrackerCell::ShowKey(float left, float right, int keyInterpolation)
     interpolation = keyInterpolation;
     stripe->SetColor(tracker_cell_detail::StripeColor(interpolation));
     stripe->SetVisible(true);
-    WriteText(FormatValues(left, right));
+    char text[ValuesRoom];
+    WriteText(text, WriteValues(left, right, text));
 }
 
 void TrackerCell::Draw(Widget* widget)
@@ -216,7 +230,7 @@ void TrackerCell::CancelTyping()
     typingToken = 0;
     // Rejected text changed nothing and the refresh leaves it: it goes as well.
     if (!hasKey && textBox->GetLength() > 0)
-        WriteText("");
+        WriteText("", 0);
     SetState(StateNormal);
     tracker->Activate();
 }

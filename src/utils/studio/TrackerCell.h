@@ -63,6 +63,9 @@ public:
 
     // "%.3f" without trailing zeros and point; equal values show once, else "left, right".
     static String FormatValues(float left, float right);
+    // The same written into `out`, allocating nothing; gives the length.
+    static constexpr int ValuesRoom = 160;
+    static int WriteValues(float left, float right, char (&out)[ValuesRoom]);
 
     void Draw(Widget* widget) override;
     void OnLayout(Widget* widget) override;
@@ -76,7 +79,7 @@ private:
     void ApplyColors();
     void ReadTypedText();
     void SetInterpolation(int interpolation);
-    void WriteText(const String& text);
+    void WriteText(const char* characters, int length);
     // Escape: the value typed since the cell was entered is taken back, and the cell left.
     void CancelTyping();
     // A range key pressed; false when it is not one.

@@ -188,12 +188,14 @@ TEST_F(DefaultSkinTest, LabelAlignsItsTextAndRebuildsOnlyOnChange)
     EXPECT_EQ(blitter->DrawnText(), "WWWW");
 
     const int builds = CountLog("CreateQuads");
+    const int layouts = CountLog("SetQuads");
     label->SetText("WWWW");
     DrawFrame();
-    EXPECT_EQ(CountLog("CreateQuads"), builds);
-    label->SetText("W\x01");  // a control code shows as "?"
+    EXPECT_EQ(CountLog("SetQuads"), layouts);
+    label->SetText("W\x01");  // a control code shows as "?"; laid out again in the same quads
     DrawFrame();
-    EXPECT_EQ(CountLog("CreateQuads"), builds + 1);
+    EXPECT_EQ(CountLog("SetQuads"), layouts + 1);
+    EXPECT_EQ(CountLog("CreateQuads"), builds);
     EXPECT_EQ(blitter->DrawnText(), "W?");
     label->SetText("WW");
     label->FitToText();

@@ -9,6 +9,7 @@
 #include "utils/gui/Button.h"
 #include "utils/gui/DefaultSkin.h"
 #include "utils/gui/Gauge.h"
+#include "utils/gui/Label.h"
 #include "utils/gui/ListBox.h"
 #include "utils/gui/Menu.h"
 #include "utils/gui/MenuItem.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 using namespace Nimbrel;
 using namespace Nimbrel::Utils;
@@ -33,6 +35,9 @@ namespace gui_frame_allocation_test {
 
 TEST(GuiFrameAllocation, ASteadyFrameOfAWindowFullOfWidgetsAllocatesNothing)
 {
+    // Skipped before any widget is made: a skip halfway would leave them to the next test.
+    if (!Testing::AllocationWatch::Available())
+        GTEST_SKIP() << "no allocation hooks without AddressSanitizer";
     Testing::GuiTestTime() = 0.0;
     SetTimeSource([] { return Testing::GuiTestTime(); });
     const int widgetsBefore = Widget::GetWidgetCount();
@@ -79,6 +84,10 @@ TEST(GuiFrameAllocation, ASteadyFrameOfAWindowFullOfWidgetsAllocatesNothing)
         text->SetPosition(300, 300);
         text->SetText("caret");
         text->Activate();
+        // A label whose text changes every frame, as a probe's value does, longer and shorter.
+        Label* reading = new Label(blitter.Get());
+        applet->AddChild(reading);
+        reading->SetPosition(300, 350);
 
         const Point over = button->GetScreenPosition() + Point(50, 12);
         root->HandleMouse(over, MouseMove(over.x, over.y));
@@ -86,17 +95,18 @@ TEST(GuiFrameAllocation, ASteadyFrameOfAWindowFullOfWidgetsAllocatesNothing)
         auto frame = [&](double time) {
             Testing::GuiTestTime() = time;
             device->draws.clear();
+            char value[32];
+            const int length = std::snprintf(value, sizeof(value), "%g", time * 1000.0);
+            reading->SetText(value, length);
             blitter->Begin();
             root->Frame();
             blitter->End();
             blitter->Draw();
         };
         for (int warm = 0; warm < 3; ++warm)
-            frame(0.1 * warm);
+            frame(0.1 * warm + 1.0e-5);
         Panel* buttonPanel = static_cast<Panel*>(button->GetChild(0));
         uint8_t alphas[20] = {};
-        if (!Testing::AllocationWatch::Available())
-            GTEST_SKIP() << "no allocation hooks without AddressSanitizer";
         {
             Testing::AllocationWatch allocations;
             for (int i = 0; i < 20; ++i) {
@@ -114,6 +124,56 @@ TEST(GuiFrameAllocation, ASteadyFrameOfAWindowFullOfWidgetsAllocatesNothing)
     Widget::Collect();
     EXPECT_EQ(Widget::GetWidgetCount(), widgetsBefore);
     SetTimeSource(nullptr);
+}
+
+TEST(GuiFrameAllocation, ANewFontLaysOutHiddenTextAtOnceSoShowingItLaterAllocatesNothing)
+{
+    if (!Testing::AllocationWatch::Available())
+        GTEST_SKIP() << "no allocation hooks without AddressSanitizer";
+    Managed<Testing::FakeDevice> device(new Testing::FakeDevice());
+    Managed<Draw2D::GraphicsDeviceBlitter> blitter(new Draw2D::GraphicsDeviceBlitter(device.Get(), 2000));
+    Managed<Typography::FontFace> before = Testing::MonospaceFace();
+    Managed<Typography::FontFace> after = Testing::MonospaceFace();
+    const int unheld = before->GetRefCount();
+    {
+        Managed<Widget> root(new Widget(blitter.Get()));
+        root->SetSize(400, 300);
+        root->SetFont(FontResource(before.Get()));
+        Widget* panel = new Widget(blitter.Get());
+        root->AddChild(panel);
+        panel->SetSize(300, 200);
+        Label* label = new Label(blitter.Get(), "12.5");
+        panel->AddChild(label);
+        TextBox* box = new TextBox(blitter.Get());
+        panel->AddChild(box);
+        box->SetPosition(0, 20);
+        box->SetText("0.25");
+        auto frame = [&] {
+            blitter->Begin();
+            root->Frame();
+            blitter->End();
+            blitter->Draw();
+        };
+        frame();
+        panel->SetVisible(false);
+        frame();
+        // A reloaded font: the hidden label and box let go of the old face at once.
+        root->SetFont(FontResource(after.Get()));
+        blitter->ReleaseUnpinned();
+        EXPECT_EQ(before->GetRefCount(), unheld);
+        {
+            Testing::AllocationWatch allocations;
+            panel->SetVisible(true);
+            label->SetText("7.25", 4);
+            box->SetText("1.5", 3);
+            frame();
+            EXPECT_EQ(allocations.AllocationCount(), 0u);
+        }
+        EXPECT_EQ(label->GetText(), "7.25");
+        root->Close();
+        root.Detach();
+    }
+    Widget::Collect();
 }
 
 }  // namespace gui_frame_allocation_test

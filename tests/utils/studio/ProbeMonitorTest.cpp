@@ -90,7 +90,8 @@ TEST_F(ProbeMonitorTest, ValuesOfEveryMagnitudeFitTheirLabelAndReadBackClose)
     root->Frame();
     for (int i = 0; i < count; ++i) {
         Utils::GUI::Label* label = monitor->GetValueLabel(i);
-        const char* text = label->GetText().CStr();
+        const String shown = label->GetText();
+        const char* text = shown.CStr();
         const float smoothed = monitor->GetSmoothed(i);
         EXPECT_NE(smoothed, 0.0f) << i;
         EXPECT_LE(label->GetFontFacePointer()->Measure(text, static_cast<int>(std::strlen(text))), label->GetSize().x)

@@ -556,7 +556,8 @@ TEST_F(TrackerTest, CellTextAndRowLabelsAreFormattedExactly)
         float left, right;
         const char* text;
     } values[] = {{1.5f, 1.5f, "1.5"}, {2.0f, 2.0f, "2"}, {1.5f, 2.0f, "1.5, 2"}, {0.1234f, 0.1234f, "0.123"},
-                  {-3.25f, 10.0f, "-3.25, 10"}, {100.0f, 100.0f, "100"}, {0.0f, 0.0f, "0"}};
+                  {-3.25f, 10.0f, "-3.25, 10"}, {100.0f, 100.0f, "100"}, {0.0f, 0.0f, "0"},
+                  {-0.0001f, -0.0001f, "0"}};
     for (const Values& v : values)
         EXPECT_STREQ(TrackerCell::FormatValues(v.left, v.right).CStr(), v.text);
     struct Time {
@@ -568,7 +569,8 @@ TEST_F(TrackerTest, CellTextAndRowLabelsAreFormattedExactly)
     struct Name {
         const char* name;
         const char* text;
-    } names[] = {{".camera1.Position.x", "Position.x"}, {"fade", "fade"}, {".fade", "fade"}, {"a.b.c", "b.c"}};
+    } names[] = {{".camera1.Position.x", "Position.x"}, {"fade", "fade"}, {".fade", "fade"}, {"a.b.c", "b.c"},
+                  {"a..b", ".b"}, {"", ""}};
     for (const Name& n : names)
         EXPECT_STREQ(Tracker::ShortTrackName(n.name).CStr(), n.text);
 
@@ -620,6 +622,8 @@ TEST_F(TrackerTest, TheRootKeepsOneTracker)
 {
     Choose(nullptr, "Tracker");
     EXPECT_EQ(root->GetTracker(), tracker) << "chosen twice, the same window";
+    // Held, so that a new window cannot take the closed one's address.
+    Managed<Tracker> closed = Share(tracker);
     tracker->Close();
     EXPECT_EQ(root->GetTracker(), nullptr);
     Choose(nullptr, "Tracker");

@@ -102,6 +102,49 @@ TEST(Text, HoldsItsPinsForAsLongAsItLives)
     EXPECT_THROW_MESSAGE(Text(blitter.Get(), nullptr, 0, "a", 0, 0, 0, 0, 1, 1, 0), "Text: No font face");
 }
 
+TEST(Text, LaysOutAnewInItsOwnQuadsUntilATextIsLonger)
+{
+    Managed<Testing::RecordingBlitter> blitter(new Testing::RecordingBlitter());
+    Managed<FontFace> face = Face({{'A', 5}, {'V', 6}});
+    Managed<Text> text(new Text(blitter.Get(), face.Get(), 1, "AVA", 100, 50, 0, 0, 300, 400, 0));
+    Draw2D::Blitter::Quads* first = text->GetQuads();
+
+    // Shorter, elsewhere, in another colour and clip: the same quads, the ones past the end empty.
+    text->Layout(2, "V", 1, 10, 20, 5, 6, 7, 8);
+    ASSERT_EQ(text->GetQuads(), first);
+    const std::vector<Draw2D::Quad>& quads = blitter->Groups()[0]->quads;
+    EXPECT_EQ(std::vector<int>({quads[0].x, quads[0].y, quads[0].width, static_cast<int>(quads[0].color), quads[0].clipLeft, quads[0].clipBottom}),
+              std::vector<int>({11, 22, 6, 2, 5, 8}));
+    EXPECT_EQ(std::vector<int>({quads[1].width, quads[1].height, quads[2].width, quads[2].height}),
+              std::vector<int>({0, 0, 0, 0}));
+    EXPECT_EQ(text->GetPosition(), Math::Vector2t<int>(10, 20));
+    EXPECT_EQ(text->GetSize(), Math::Vector2t<int>(8, 11));
+    blitter->Begin();
+    text->Draw();
+    blitter->End();
+    EXPECT_EQ(blitter->DrawnText(), "V");
+
+    // Longer: new quads with room to spare, the old ones given back, the font pinned once.
+    text->Layout(2, "AVAV", 4, 0, 0, 0, 0, 300, 400);
+    ASSERT_EQ(blitter->Groups().size(), 1u);
+    EXPECT_NE(text->GetQuads(), first);
+    EXPECT_GE(text->GetQuads()->GetCount(), 4);
+    EXPECT_EQ(blitter->Pins(blitter->Groups()[0]->quads[0].bitmap), 1);
+    blitter->Begin();
+    text->Draw();
+    blitter->End();
+    EXPECT_EQ(blitter->DrawnText(), "AVAV");
+    EXPECT_EQ(text->GetSize().x, 7 + 8 + 7 + 8);
+
+    // Made with room for more (a label laid out in a new face keeps its room): a longer text
+    // within the room keeps the quads.
+    Text roomy(blitter.Get(), face.Get(), 1, "A", 0, 0, 0, 0, 300, 400, 0, 6);
+    Draw2D::Blitter::Quads* made = roomy.GetQuads();
+    EXPECT_EQ(made->GetCount(), 6);
+    roomy.Layout(1, "AVAVAV", 6, 0, 0, 0, 0, 300, 400);
+    EXPECT_EQ(roomy.GetQuads(), made);
+}
+
 TEST(FontFace, CodesAreTakenModulo256AndGlyphsAreCounted)
 {
     Managed<FontFace> face(new FontFace());
