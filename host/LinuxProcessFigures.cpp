@@ -31,4 +31,9 @@ double HeapBytesInUse()
     return static_cast<double>(mallinfo2().uordblks);
 }
 
+void ReturnFreeHeapMemory()
+{
+    malloc_trim(0);
+}
+
 }  // namespace host

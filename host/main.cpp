@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "FrameCapture.h"
 #include "GLFrameReader.h"
+#include "LinuxProcessFigures.h"
 #include "Presentation.h"
 #include "Soak.h"
 #include "Soundtrack.h"
@@ -257,6 +258,7 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
                 if (font != root->GetFontFacePointer())
                     root->SetFont(Utils::GUI::FontResource(font));
                 soundtrack->Follow(presentation.GetMusic());
+                ReturnFreeHeapMemory();
             }
             presentation.Draw(static_cast<float>(root->GetTime()));
             if (capture)
