@@ -3,7 +3,7 @@
 #include "core/Exception.h"
 #include "utils/audio/Stream.h"
 
-#include <png.h>
+#include "writers/PngWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,28 +92,19 @@ void FrameCapture::WriteFrame(int frame, int width, int height, const uint8_t* p
     std::unique_ptr<std::FILE, frame_capture_detail::FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file)
         throw Exception(String::Format("Capture: Can not open '%s' for writing", path.c_str()));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw Exception("Capture: libpng could not start a PNG");
-    }
-    // libpng returns here on a failed write; nothing with a destructor lives between the
-    // setjmp and the writes.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw Exception(String::Format("Capture: Writing '%s' failed", path.c_str()));
-    }
-    png_init_io(png, file.get());
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    Writers::PngFormat format;
+    format.width = static_cast<uint32_t>(width);
+    format.height = static_cast<uint32_t>(height);
+    format.compressionLevel = 1;
+    // The frame comes bottom row first, as GL reads it; the file stores the top row first.
     const size_t stride = static_cast<size_t>(width) * 3;
+    std::vector<const uint8_t*> rows;
     for (int y = height - 1; y >= 0; --y)
-        png_write_row(png, const_cast<png_bytep>(pixels + stride * static_cast<size_t>(y)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+        rows.push_back(pixels + stride * static_cast<size_t>(y));
+    std::vector<uint8_t> bytes;
+    if (!Writers::EncodePng(format, rows.data(), &bytes))
+        throw Exception(String::Format("Capture: Writing '%s' failed", path.c_str()));
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
         throw Exception(String::Format("Capture: Writing '%s' failed", path.c_str()));
 }

@@ -1,5 +1,7 @@
 #include "support/ImageFixtures.h"
 
+#include "writers/PngWriter.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,37 +13,6 @@
 namespace Nimbrel::Testing {
 
 namespace image_fixtures_detail {
-
-struct PngSink {
-    ImageBytes* out;
-};
-
-void WritePngData(png_structp png, png_bytep data, size_t length)
-{
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    sink->out->insert(sink->out->end(), data, data + length);
-}
-
-void FlushPng(png_structp) {}
-
-// Plain so that libpng's longjmp skips nothing with a destructor; false on a libpng error.
-bool WritePng(png_structp png, png_infop info, const PngImage& image, png_bytepp rows, PngSink* sink)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_write_fn(png, sink, WritePngData, FlushPng);
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.bitDepth, image.colourType,
-                 image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!image.palette.empty())
-        png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
-    if (!image.transparency.empty())
-        png_set_tRNS(png, info, image.transparency.data(), int(image.transparency.size()), nullptr);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    return true;
-}
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -92,20 +63,20 @@ void Put16(ImageBytes& out, unsigned value)
 
 ImageBytes EncodePng(const PngImage& image)
 {
-    using namespace image_fixtures_detail;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info)
-        throw std::runtime_error("EncodePng: libpng could not start");
+    Writers::PngFormat format;
+    format.width = uint32_t(image.width);
+    format.height = uint32_t(image.height);
+    format.colourType = image.colourType;
+    format.bitDepth = image.bitDepth;
+    format.interlaced = image.interlaced;
+    format.palette = image.palette;
+    format.transparency = image.transparency;
     const size_t rowBytes = image.rows.size() / size_t(image.height);
-    std::vector<png_bytep> rows;
+    std::vector<const uint8_t*> rows;
     for (int r = 0; r < image.height; ++r)
-        rows.push_back(const_cast<png_bytep>(image.rows.data()) + size_t(r) * rowBytes);
+        rows.push_back(image.rows.data() + size_t(r) * rowBytes);
     ImageBytes out;
-    PngSink sink{&out};
-    const bool written = WritePng(png, info, image, rows.data(), &sink);
-    png_destroy_write_struct(&png, &info);
-    if (!written)
+    if (!Writers::EncodePng(format, rows.data(), &out))
         throw std::runtime_error("EncodePng: libpng failed");
     return out;
 }

@@ -1,6 +1,6 @@
 #include "TextureImage.h"
 
-#include <png.h>
+#include "writers/PngWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +11,6 @@ namespace demogen {
 namespace {
 
 constexpr int kSize = 256;
-
-void AppendBytes(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void Flush(png_structp) {}
 
 uint8_t Channel(float value) { return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255 + 0.5f); }
 
@@ -46,26 +38,16 @@ std::vector<uint8_t> MakeTexturePng()
             pixel[0] = Channel(r), pixel[1] = Channel(g), pixel[2] = Channel(b);
         }
 
-    std::vector<uint8_t> file;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error("libpng could not start a PNG file");
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("libpng could not write the texture");
-    }
-    png_set_write_fn(png, &file, AppendBytes, Flush);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    Nimbrel::Writers::PngFormat format;
+    format.width = kSize;
+    format.height = kSize;
+    format.compressionLevel = 9;
+    std::vector<const uint8_t*> rows;
     for (int y = 0; y < kSize; ++y)
-        png_write_row(png, &pixels[y * kSize * 3]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+        rows.push_back(&pixels[y * kSize * 3]);
+    std::vector<uint8_t> file;
+    if (!Nimbrel::Writers::EncodePng(format, rows.data(), &file))
+        throw std::runtime_error("libpng could not write the texture");
     return file;
 }
 
