@@ -215,8 +215,10 @@ void AccessorReader::ReadFloats(int index, std::vector<float>& out)
     // Without a buffer view the elements are zeros (the base of a sparse accessor).
     const size_t componentSize = size_t(ComponentSize(accessor.componentType));
     out.assign(accessor.count * size_t(components), 0.0f);
-    if (layout.first && accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT &&
-        layout.stride == layout.elementSize) {
+    if (out.empty()) {
+        // Nothing to copy: an empty vector's data may be null, which memcpy must not meet.
+    } else if (layout.first && accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT &&
+               layout.stride == layout.elementSize) {
         // Tightly packed floats, the common case: copied as they are.
         std::memcpy(out.data(), layout.first, out.size() * sizeof(float));
     } else if (layout.first) {
@@ -253,7 +255,7 @@ void AccessorReader::ReadIndices(int index, std::vector<uint32_t>& out)
     Layout layout = Locate("indices", index, accessor.bufferView, accessor.byteOffset, accessor.count,
                            accessor.componentType, 1, false);
     out.assign(accessor.count, 0);
-    if (layout.first && accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+    if (layout.first && !out.empty() && accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
         std::memcpy(out.data(), layout.first, out.size() * sizeof(uint32_t));
     else if (layout.first)
         for (size_t e = 0; e < accessor.count; ++e)
