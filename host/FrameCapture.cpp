@@ -4,6 +4,7 @@
 #include "utils/audio/Stream.h"
 
 #include "writers/PngWriter.h"
+#include "writers/WavWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,23 +23,6 @@ namespace frame_capture_detail {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-void PutU16(std::vector<uint8_t>& out, uint16_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    PutU16(out, static_cast<uint16_t>(value));
-    PutU16(out, static_cast<uint16_t>(value >> 16));
-}
-
-void PutTag(std::vector<uint8_t>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
 
 }  // namespace frame_capture_detail
 
@@ -120,24 +104,15 @@ void FrameCapture::WriteAudio(Utils::Audio::Stream* stream, int64_t first, int64
     if (dataBytes > 0xFFFFFFFFull - 64)
         throw Exception("Capture: The span's audio does not fit a WAV file");
 
-    std::vector<uint8_t> header;
-    PutTag(header, "RIFF");
-    PutU32(header, static_cast<uint32_t>(4 + 8 + 18 + 8 + 4 + 8 + dataBytes));
-    PutTag(header, "WAVE");
-    PutTag(header, "fmt ");
-    PutU32(header, 18);
-    PutU16(header, 3);  // IEEE float
-    PutU16(header, static_cast<uint16_t>(channels));
-    PutU32(header, static_cast<uint32_t>(rate));
-    PutU32(header, static_cast<uint32_t>(rate * channels * 4));
-    PutU16(header, static_cast<uint16_t>(channels * 4));
-    PutU16(header, 32);
-    PutU16(header, 0);  // no extension
-    PutTag(header, "fact");
-    PutU32(header, 4);
-    PutU32(header, static_cast<uint32_t>(end - first));
-    PutTag(header, "data");
-    PutU32(header, static_cast<uint32_t>(dataBytes));
+    Writers::WavFormat format;
+    format.tag = 3;  // IEEE float
+    format.channels = static_cast<uint16_t>(channels);
+    format.rate = static_cast<uint32_t>(rate);
+    format.bits = 32;
+    format.formatExtra = {0, 0};  // no extension
+    const uint32_t frames = static_cast<uint32_t>(end - first);
+    format.chunksBeforeData = {{"fact", {uint8_t(frames), uint8_t(frames >> 8), uint8_t(frames >> 16), uint8_t(frames >> 24)}}};
+    const std::vector<uint8_t> header = Writers::WavHeader(format, dataBytes);
 
     const std::string path = folder + "/audio.wav";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
