@@ -1,6 +1,6 @@
 #include "MusicSynth.h"
 
-#include <vorbis/vorbisenc.h>
+#include "writers/VorbisWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,71 +192,14 @@ std::vector<float> SynthesiseMusic()
 
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& interleavedStereo, float quality)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 2, kMusicRate, quality) != 0) {
-        vorbis_info_clear(&info);
-        throw std::runtime_error("libvorbisenc refused the stereo stream's settings");
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_comment_add_tag(&comment, "TITLE", "Nimbrel 2 demo theme");
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 140);  // a fixed serial number keeps the file's bytes fixed
-
-    std::vector<uint8_t> file;
-    ogg_page page;
-    auto writePage = [&] {
-        file.insert(file.end(), page.header, page.header + page.header_len);
-        file.insert(file.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet identification, comments, codebooks;
-    vorbis_analysis_headerout(&dsp, &comment, &identification, &comments, &codebooks);
-    ogg_stream_packetin(&stream, &identification);
-    ogg_stream_packetin(&stream, &comments);
-    ogg_stream_packetin(&stream, &codebooks);
-    while (ogg_stream_flush(&stream, &page))
-        writePage();
-
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    writePage();
-            }
-        }
-    };
-    const size_t frames = interleavedStereo.size() / 2;
-    for (size_t offset = 0; offset < frames;) {
-        const int count = int(std::min<size_t>(4096, frames - offset));
-        float** buffer = vorbis_analysis_buffer(&dsp, count);
-        for (int i = 0; i < count; ++i) {
-            buffer[0][i] = interleavedStereo[2 * (offset + i)];
-            buffer[1][i] = interleavedStereo[2 * (offset + i) + 1];
-        }
-        vorbis_analysis_wrote(&dsp, count);
-        drain();
-        offset += size_t(count);
-    }
-    vorbis_analysis_wrote(&dsp, 0);
-    drain();
-    while (ogg_stream_flush(&stream, &page))
-        writePage();
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return file;
+    Nimbrel::Writers::VorbisSettings settings;
+    settings.channels = 2;
+    settings.rate = kMusicRate;
+    settings.quality = quality;
+    settings.serial = 140;  // a fixed serial number keeps the file's bytes fixed
+    settings.framesPerWrite = 4096;
+    settings.tags = {{"TITLE", "Nimbrel 2 demo theme"}};
+    return Nimbrel::Writers::EncodeVorbis(interleavedStereo, settings);
 }
 
 }  // namespace demogen
