@@ -131,6 +131,7 @@ TEST(GuiFrameAllocation, ANewFontLaysOutHiddenTextAtOnceSoShowingItLaterAllocate
     if (!Testing::AllocationWatch::Available())
         GTEST_SKIP() << "no allocation hooks without AddressSanitizer";
     Managed<Testing::FakeDevice> device(new Testing::FakeDevice());
+    device->recording = false;  // the fake device's log of draws is not the GUI's
     Managed<Draw2D::GraphicsDeviceBlitter> blitter(new Draw2D::GraphicsDeviceBlitter(device.Get(), 2000));
     Managed<Typography::FontFace> before = Testing::MonospaceFace();
     Managed<Typography::FontFace> after = Testing::MonospaceFace();
@@ -149,6 +150,7 @@ TEST(GuiFrameAllocation, ANewFontLaysOutHiddenTextAtOnceSoShowingItLaterAllocate
         box->SetPosition(0, 20);
         box->SetText("0.25");
         auto frame = [&] {
+            device->draws.clear();
             blitter->Begin();
             root->Frame();
             blitter->End();
@@ -161,6 +163,7 @@ TEST(GuiFrameAllocation, ANewFontLaysOutHiddenTextAtOnceSoShowingItLaterAllocate
         root->SetFont(FontResource(after.Get()));
         blitter->ReleaseUnpinned();
         EXPECT_EQ(before->GetRefCount(), unheld);
+        frame();  // the frame of the reload, which lays the atlas out anew
         {
             Testing::AllocationWatch allocations;
             panel->SetVisible(true);
