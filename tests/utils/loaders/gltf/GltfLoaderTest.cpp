@@ -4,6 +4,7 @@
 #include "GltfFixture.h"
 
 #include "support/Expect.h"
+#include "support/FixtureFile.h"
 #include "utils/loaders/collada/ColladaFixture.h"
 
 #include "graphics/VertexSemantics.h"
@@ -699,6 +700,11 @@ TEST_F(GltfLoaderTest, FilesThatLieEndInARefusalNamingWhatIsWrong)
     EXPECT_THAT(Failure("size.gltf"), testing::HasSubstr(unread + "File size mismatch"));
     Put("broken.gltf", "{\"asset\": {\"version\": ");
     EXPECT_THAT(Failure("broken.gltf"), testing::HasSubstr(unread));
+    // Found by the fuzzer: cubic-spline key values in an accessor of no elements, which were
+    // copied from a null pointer.
+    PutBytes("empty-key-values.glb", Testing::ReadFixture("fuzz/gltf/empty-key-values.glb"));
+    EXPECT_THAT(Failure("empty-key-values.glb"),
+                testing::HasSubstr("GltfLoader: Animation 0 sampler 3: 3 key times and 0 key values do not match"));
     // Nesting that tinygltf would copy by recursion, in a JSON file and in a GLB.
     GltfWriter deep = QuadWriter();
     deep.Add("nodes", "{\"extras\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
