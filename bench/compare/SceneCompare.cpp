@@ -1,7 +1,8 @@
-// collada_compare: the triangles of COLLADA files as the engine imports them beside those
-// assimp reads from them, for checking the importer on files nobody here wrote.
+// scene_compare: the triangles of scene files (COLLADA, glTF 2.0 or anything else the default
+// resource proxy loads as a scene) as the engine imports them beside those assimp reads from
+// them, for checking the importers on files nobody here wrote.
 //
-//     collada_compare FILE...
+//     scene_compare FILE...
 //
 // For each file one line: "same N", "differ engine N assimp M", "engine fails: message"
 // (assimp read it) or "both fail" / "assimp fails, engine N". The engine's count is the
@@ -33,7 +34,7 @@
 using namespace Nimbrel;
 using namespace Nimbrel::Utils;
 
-namespace collada_compare {
+namespace scene_compare {
 
 // The engine's triangles, or -1 with the proxy's report in `message`.
 int64_t EngineTriangles(const std::string& path, std::string& message)
@@ -81,8 +82,15 @@ int64_t EngineTriangles(const std::string& path, std::string& message)
         return triangles;
     } catch (const Exception& error) {
         message = error.GetMessage().CStr();
-        // The report's first line says enough for a table.
-        message = message.substr(0, message.find('\n'));
+        // One line for a table: the proxy's report names the descriptor on its first line and
+        // leads with the failure of the service whose format the file is on its second.
+        const size_t end = message.find('\n');
+        if (end != std::string::npos && message.compare(0, 11, "Descriptor ") == 0) {
+            const size_t next = message.find('\n', end + 1);
+            message = message.substr(end + 1, next == std::string::npos ? next : next - end - 1);
+        } else {
+            message = message.substr(0, end);
+        }
         return -1;
     }
 }
@@ -100,19 +108,19 @@ int64_t AssimpTriangles(const std::string& path)
     return triangles;
 }
 
-}  // namespace collada_compare
+}  // namespace scene_compare
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: collada_compare FILE...\n");
+        std::fprintf(stderr, "usage: scene_compare FILE...\n");
         return 2;
     }
     int same = 0, differ = 0, engineFails = 0, assimpFails = 0, bothFail = 0;
     for (int i = 1; i < argc; ++i) {
         std::string message;
-        const int64_t engine = collada_compare::EngineTriangles(argv[i], message);
-        const int64_t assimp = collada_compare::AssimpTriangles(argv[i]);
+        const int64_t engine = scene_compare::EngineTriangles(argv[i], message);
+        const int64_t assimp = scene_compare::AssimpTriangles(argv[i]);
         std::printf("%s: ", argv[i]);
         if (engine >= 0 && assimp >= 0 && engine == assimp) {
             ++same;
