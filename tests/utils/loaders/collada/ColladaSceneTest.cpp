@@ -1,6 +1,7 @@
 // Building scenes from COLLADA documents: the node tree, controllers for constants and
 // animations, materials, textures, cameras, lights, and the references that do not resolve.
 #include "ColladaFixture.h"
+#include "support/SceneInspection.h"
 
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/DrawGeometryNode.h"
@@ -24,64 +25,6 @@ using namespace Nimbrel;
 using namespace Nimbrel::Testing;
 using namespace Nimbrel::Utils;
 using namespace Nimbrel::Utils::SceneGraph;
-
-// The tree below `node` in one line: each node's kind, its children in braces.
-std::string Outline(SceneGraph::Node* node)
-{
-    std::string text;
-    switch (node->GetType()) {
-    case NodeTypeName: text = "name:" + std::string(static_cast<NameNode*>(node)->GetName().CStr()); break;
-    case NodeTypeMatrix: text = "matrix"; break;
-    case NodeTypeTranslate: text = "translate"; break;
-    case NodeTypeRotate: text = "rotate"; break;
-    case NodeTypeScale: text = "scale"; break;
-    case NodeTypeCamera: text = "camera"; break;
-    case NodeTypeLight: text = "light"; break;
-    case NodeTypeDrawGeometry: text = "draw"; break;
-    case NodeTypeApplyMaterial: text = "apply"; break;
-    default: text = "?"; break;
-    }
-    if (node->GetChildCount() == 0)
-        return text;
-    text += "{";
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        text += (i ? " " : "") + Outline(node->GetChild(i));
-    return text + "}";
-}
-
-// The first node of the type in the tree, depth first.
-SceneGraph::Node* Find(SceneGraph::Node* node, int type)
-{
-    if (node->GetType() == type)
-        return node;
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        if (SceneGraph::Node* found = Find(node->GetChild(i), type))
-            return found;
-    return nullptr;
-}
-
-// The world matrix the children of the deepest transformation on the first path down see.
-Math::Matrix4 WorldAt(Scene& scene, double time)
-{
-    SceneGraph::Node* holder = scene.GetRoot();
-    while (holder->GetChildCount() > 0)
-        holder = holder->GetChild(0);
-    Math::Matrix4 seen;
-    class Probe : public SceneGraph::Node {
-    public:
-        explicit Probe(Math::Matrix4& seen) : seen(seen) {}
-        int GetType() override { return 0; }
-        void Traverse(State& state) override { seen = state.worlds.Top(); }
-        Math::Matrix4& seen;
-    };
-    Managed<Probe> probe(new Probe(seen));
-    holder->AddChild(probe.Get());
-    State state;
-    state.times.Push(time);
-    scene.GetRoot()->Traverse(state);
-    holder->RemoveChild(probe.Get());
-    return seen;
-}
 
 // An animation with one sampler "s" and its channel to `target`.
 std::string Animation(const std::string& interpolation, const std::string& times, const std::string& values,

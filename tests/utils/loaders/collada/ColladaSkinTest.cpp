@@ -1,6 +1,7 @@
 // COLLADA skins built onto the fake device: the skeleton and bone nodes an instance_controller
 // becomes, its vertex weights reduced to four renormalised influences a vertex, and the
 // documents that lie about their skins.
+#include "support/SceneInspection.h"
 #include "support/SkinnedStrip.h"
 #include "utils/loaders/collada/ColladaFixture.h"
 
@@ -20,28 +21,8 @@ using namespace Nimbrel::Utils;
 using namespace Nimbrel::Utils::SceneGraph;
 using Testing::ColladaFiles;
 namespace Strip = Testing::SkinnedStrip;
-
-Node* Find(Node* node, int type)
-{
-    if (node->GetType() == type)
-        return node;
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        if (Node* found = Find(node->GetChild(i), type))
-            return found;
-    return nullptr;
-}
-
-// The semantic's components of every vertex, one after another.
-std::vector<float> AttributeOf(Geometry& geometry, int semantic, int components)
-{
-    std::vector<float> values;
-    for (int v = 0; v < geometry.GetVertexCount(); ++v) {
-        float vertex[4] = {};
-        geometry.GetVertexAttribute(v, semantic, vertex);
-        values.insert(values.end(), vertex, vertex + components);
-    }
-    return values;
-}
+using Testing::AttributeOf;
+using Testing::Find;
 
 // The strip with one piece of its markup replaced.
 std::string StripWith(const std::string& from, const std::string& to)

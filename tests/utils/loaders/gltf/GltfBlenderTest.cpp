@@ -23,17 +23,6 @@ using namespace Nimbrel::Testing;
 using namespace Nimbrel::Utils;
 using namespace Nimbrel::Utils::SceneGraph;
 
-// The first node below `node` (itself included) of the type, depth first.
-SceneGraph::Node* Find(SceneGraph::Node* node, int type)
-{
-    if (node->GetType() == type)
-        return node;
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        if (SceneGraph::Node* found = Find(node->GetChild(i), type))
-            return found;
-    return nullptr;
-}
-
 // The scene's node named `name` among the file's top nodes, which hang below the turn to Z up.
 SceneGraph::Node* Named(Scene& scene, const char* name)
 {

@@ -7,6 +7,7 @@
 #include "support/GltfWriter.h"
 #include "support/ImageFixtures.h"
 #include "support/MemoryFileSystem.h"
+#include "support/SceneInspection.h"
 #include "utils/DefaultResourceProxy.h"
 #include "utils/Geometry.h"
 #include "utils/Resource.h"
@@ -66,18 +67,6 @@ inline std::vector<int> IndicesOf(Utils::Geometry& geometry)
     for (int i = 0; i < geometry.GetIndexCount(); ++i)
         indices.push_back(geometry.GetIndex(i));
     return indices;
-}
-
-// The semantic's components of every vertex, one after another.
-inline std::vector<float> AttributeOf(Utils::Geometry& geometry, int semantic, int components)
-{
-    std::vector<float> values;
-    for (int v = 0; v < geometry.GetVertexCount(); ++v) {
-        float vertex[4] = {};
-        geometry.GetVertexAttribute(v, semantic, vertex);
-        values.insert(values.end(), vertex, vertex + components);
-    }
-    return values;
 }
 
 inline std::vector<float> ValuesOf(Utils::SceneGraph::Controller* controller, double time = 0)

@@ -2,6 +2,7 @@
 // type and primitive mode, attribute data in every layout, materials, images, the node tree,
 // and files that lie.
 #include "GltfFixture.h"
+#include "support/SceneInspection.h"
 
 #include "support/Expect.h"
 #include "support/FixtureFile.h"
@@ -33,30 +34,6 @@ using namespace Nimbrel::Utils;
 using namespace Nimbrel::Utils::SceneGraph;
 using Floats = std::vector<float>;
 
-// The tree below `node` in one line: each node's kind, its children in braces.
-std::string Outline(SceneGraph::Node* node)
-{
-    std::string text;
-    switch (node->GetType()) {
-    case NodeTypeName: text = "name:" + std::string(static_cast<NameNode*>(node)->GetName().CStr()); break;
-    case NodeTypeMatrix: text = "matrix"; break;
-    case NodeTypeTranslate: text = "translate"; break;
-    case NodeTypeRotate: text = "rotate"; break;
-    case NodeTypeScale: text = "scale"; break;
-    case NodeTypeCamera: text = "camera"; break;
-    case NodeTypeLight: text = "light"; break;
-    case NodeTypeDrawGeometry: text = "draw"; break;
-    case NodeTypeApplyMaterial: text = "apply"; break;
-    default: text = "?"; break;
-    }
-    if (node->GetChildCount() == 0)
-        return text;
-    text += "{";
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        text += (i ? " " : "") + Outline(node->GetChild(i));
-    return text + "}";
-}
-
 std::string Log(Scene& scene)
 {
     std::string text;
@@ -71,29 +48,6 @@ SceneGraph::Node* FileTop(Scene& scene)
     SceneGraph::Node* axes = scene.GetRoot()->GetChild(0);
     EXPECT_EQ(axes->GetType(), NodeTypeMatrix);
     return axes;
-}
-
-// The world matrix the children of the deepest node on the first path down see.
-Math::Matrix4 WorldAt(Scene& scene, double time)
-{
-    SceneGraph::Node* holder = scene.GetRoot();
-    while (holder->GetChildCount() > 0)
-        holder = holder->GetChild(0);
-    Math::Matrix4 seen;
-    class Probe : public SceneGraph::Node {
-    public:
-        explicit Probe(Math::Matrix4& seen) : seen(seen) {}
-        int GetType() override { return 0; }
-        void Traverse(State& state) override { seen = state.worlds.Top(); }
-        Math::Matrix4& seen;
-    };
-    Managed<Probe> probe(new Probe(seen));
-    holder->AddChild(probe.Get());
-    State state;
-    state.times.Push(time);
-    scene.GetRoot()->Traverse(state);
-    holder->RemoveChild(probe.Get());
-    return seen;
 }
 
 void ExpectNear(const Floats& actual, const Floats& expected);

@@ -22,17 +22,7 @@ using namespace Nimbrel::Utils;
 using namespace Nimbrel::Utils::SceneGraph;
 using Testing::GltfWriter;
 namespace Strip = Testing::SkinnedStrip;
-
-// The first node of the type in the tree, depth first.
-Node* Find(Node* node, int type)
-{
-    if (node->GetType() == type)
-        return node;
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        if (Node* found = Find(node->GetChild(i), type))
-            return found;
-    return nullptr;
-}
+using Testing::Find;
 
 class GltfSkinTest : public ::testing::Test, public Testing::GltfFiles {};
 
