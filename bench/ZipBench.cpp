@@ -9,10 +9,10 @@
 #include "utils/loaders/ZipFileSystem.h"
 
 #include "support/TempFolder.h"
+#include "writers/ZipWriter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <minizip/zip.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -44,21 +44,10 @@ const std::string& Archive(int entries)
     if (made == entries)
         return bytes;
     Testing::TempFolder temp;
-    std::string path = temp / "pack.zip";
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip)
-        throw std::runtime_error("cannot write the archive");
-    for (int i = 0; i < entries; ++i) {
-        zip_fileinfo info{};
-        std::string text = EntryText(i);
-        if (zipOpenNewFileInZip(zip, EntryName(i).c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION) != ZIP_OK ||
-            zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size())) != ZIP_OK ||
-            zipCloseFileInZip(zip) != ZIP_OK)
-            throw std::runtime_error("cannot write an entry");
-    }
-    if (zipClose(zip, nullptr) != ZIP_OK)
-        throw std::runtime_error("cannot finish the archive");
+    std::vector<Writers::ZipEntry> written;
+    for (int i = 0; i < entries; ++i)
+        written.push_back({EntryName(i), EntryText(i), true});
+    Writers::WriteZip(temp / "pack.zip", written);
     bytes = temp.Read("pack.zip");
     made = entries;
     return bytes;

@@ -31,11 +31,11 @@
 #include "support/VorbisEncoder.h"
 #include "support/WavFile.h"
 
+#include "writers/ZipWriter.h"
+
 #include "GltfFiles.h"
 #include "NsgLibrary.h"
 
-#include <minizip/zip.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -180,42 +180,24 @@ void OggSeeds()
     Seed("ogg", "chained.ogg", chained);
 }
 
-// Zip: minizip's writer, as in the zip tests: stored and deflated entries with folder and
+// Zip: the zip writer the tests use: stored and deflated entries with folder and
 // mixed-case names, an empty entry, and an archive whose entry carries Zip64 fields.
 void ZipSeeds()
 {
-    struct Entry {
-        const char* name;
-        std::string data;
-        int method;
-    };
-    auto make = [](const std::vector<Entry>& entries, bool zip64) {
+    auto make = [](const std::vector<Writers::ZipEntry>& entries, bool zip64) {
         Testing::TempFolder temp;
-        const std::string path = temp / "seed.zip";
-        zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-        if (!zip)
-            throw std::runtime_error("minizip cannot create " + path);
-        for (const Entry& entry : entries) {
-            zip_fileinfo info{};
-            if (zipOpenNewFileInZip64(zip, entry.name, &info, nullptr, 0, nullptr, 0, nullptr, entry.method,
-                                      entry.method ? Z_BEST_COMPRESSION : 0, zip64 ? 1 : 0) != ZIP_OK ||
-                zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) != ZIP_OK ||
-                zipCloseFileInZip(zip) != ZIP_OK)
-                throw std::runtime_error("minizip cannot write an entry");
-        }
-        if (zipClose(zip, nullptr) != ZIP_OK)
-            throw std::runtime_error("minizip cannot close " + path);
+        Writers::WriteZip(temp / "seed.zip", entries, {{}, zip64});
         const std::string bytes = temp.Read("seed.zip");
         return Bytes(bytes.begin(), bytes.end());
     };
     std::string repeated;
     for (int i = 0; i < 40; ++i)
         repeated += "line " + std::to_string(i % 7) + " of the notes\n";
-    Seed("zip", "mixed.zip", make({{"readme.txt", "Hello from the archive\n", 0},
-                                   {"data/Notes.TXT", repeated, Z_DEFLATED},
-                                   {"empty", "", 0}},
+    Seed("zip", "mixed.zip", make({{"readme.txt", "Hello from the archive\n", false},
+                                   {"data/Notes.TXT", repeated, true},
+                                   {"empty", "", false}},
                                   false));
-    Seed("zip", "zip64.zip", make({{"big.bin", repeated, Z_DEFLATED}, {"small.txt", "abc", 0}}, true));
+    Seed("zip", "zip64.zip", make({{"big.bin", repeated, true}, {"small.txt", "abc", false}}, true));
 }
 
 // Sync data: saved by the engine, a small set and one with every interpolation, an empty

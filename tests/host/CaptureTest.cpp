@@ -8,7 +8,6 @@
 // is blue and white. A pixel with clearly more red than blue is one of scene 0's.
 #include "support/SDLVideo.h"
 #include "support/TempFolder.h"
-#include "support/ZipFile.h"
 
 #include "core/Managed.h"
 #include "io/NativeFileSystem.h"
@@ -18,6 +17,7 @@
 #include "utils/audio/Clip.h"
 #include "utils/audio/ClipAudioStream.h"
 #include "utils/audio/Stream.h"
+#include "writers/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,7 @@ TEST(CaptureTest, TheDemoPlaysFromAZipArchiveAsFromItsFolder)
     if (HasFatalFailure())
         return;
     Testing::TempFolder temp;
-    Testing::WriteZipOfFolder(temp / "demo.zip", NIMBREL_DEMO_DATA);
+    Writers::WriteZipOfFolder(temp / "demo.zip", NIMBREL_DEMO_DATA);
     for (const std::string& data : {std::string("demo.zip"), std::string(NIMBREL_DEMO_DATA)}) {
         const std::string output = data == "demo.zip" ? "zip" : "folder";
         const std::string command = "cd " + Quoted(temp.Path()) + " && " + Quoted(NIMBREL_HOST_PROGRAM) + " --data " +

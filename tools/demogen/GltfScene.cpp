@@ -1,6 +1,6 @@
 #include "GltfScene.h"
 
-#include "support/GltfWriter.h"
+#include "writers/GltfWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,7 +11,7 @@ namespace demogen {
 
 namespace {
 
-using Nimbrel::Testing::GltfWriter;
+using Nimbrel::Writers::GltfWriter;
 
 constexpr float kPi = 3.14159265358979f;
 // As long as the COLLADA scenes' animations.

@@ -5,10 +5,9 @@
 // per part with its translation, rotation and scale, spun and bobbed by animations as in the
 // COLLADA file. The parts are written Z up as the scene describes them, under one node that
 // turns Z up into glTF's Y up. glTF has no reflective map: the materials name no texture.
-// Written through the tests' glTF writer (one writer of the format), so the same scene gives
-// the same bytes.
+// Written through the one glTF writer (tools/writers), so the same scene gives the same bytes.
 
-#include "ColladaWriter.h"
+#include "ColladaScene.h"
 
 #include <cstdint>
 #include <vector>

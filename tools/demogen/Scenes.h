@@ -4,7 +4,7 @@
 // the host's wipe staggers), and fits within about 130 units of the origin, z up, so the
 // circling camera frames it.
 
-#include "ColladaWriter.h"
+#include "ColladaScene.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 // gives the same bytes. Exits 0 on success, 1 when a file cannot be written, 2 on a wrong
 // command line.
 
-#include "ColladaWriter.h"
+#include "ColladaScene.h"
 #include "GltfScene.h"
 #include "MusicSynth.h"
 #include "Scenes.h"

@@ -8,11 +8,11 @@
 #include "support/FixtureFile.h"
 #include "support/StreamText.h"
 #include "support/TempFolder.h"
-#include "support/ZipFile.h"
 #include "utils/BufferStream.h"
 #include "utils/DefaultResourceProxy.h"
 #include "utils/Resource.h"
 #include "utils/SubFileSystem.h"
+#include "writers/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +39,13 @@ struct Entry {
 };
 
 // An archive written by minizip's zip writer, every entry with the given time.
-Bytes MakeZip(const std::vector<Entry>& entries, const tm_zip& time = {})
+Bytes MakeZip(const std::vector<Entry>& entries, const Writers::ZipTime& time = {})
 {
     Testing::TempFolder temp;
-    std::vector<Testing::ZipEntry> written;
+    std::vector<Writers::ZipEntry> written;
     for (const Entry& entry : entries)
-        written.push_back({entry.name, entry.data, entry.method});
-    Testing::WriteZip(temp / "made.zip", written, time);
+        written.push_back({entry.name, entry.data, entry.method == Z_DEFLATED});
+    Writers::WriteZip(temp / "made.zip", written, {time});
     std::string bytes = temp.Read("made.zip");
     return Bytes(bytes.begin(), bytes.end());
 }
@@ -176,7 +176,7 @@ TEST(ZipFileSystem, ReadsStoredAndDeflatedEntriesWithNamesInAnyCase)
 TEST(ZipFileSystem, ListsTheFilesAndFoldersDirectlyInAFolder)
 {
     // 2024-05-06 07:08:10, which the archive keeps without a zone, in ticks since 1601.
-    const tm_zip time{10, 8, 7, 6, 4, 2024};
+    const Writers::ZipTime time{10, 8, 7, 6, 4, 2024};
     const uint64_t ticks = 133594528900000000;
     Managed<ZipFileSystem> zip(new ZipFileSystem(StreamOver(MakeZip(
         {{"top.txt", "t", 0}, {"data/", "", 0}, {"data/floor.cg", "f", Z_DEFLATED}, {"data/sync/syncdata.bin", "s", 0},

@@ -1,21 +1,19 @@
 #pragma once
-// A small COLLADA 1.4 writer for the demo's generated scenes: meshes with positions, normals
-// and texture coordinates in one triangles element, phong materials whose reflective map is
-// the demo texture, lights, and nodes that place one mesh each (so every part is a drawable of
-// its own). Numbers are printed with a fixed format, so the same scene gives the same bytes.
+// The demo's generated scenes as COLLADA 1.4 documents, written by the one COLLADA writer
+// (tools/writers): meshes with positions, normals and texture coordinates under one index,
+// phong materials whose reflective map is the demo texture, lights, and nodes that place one
+// mesh each (so every part is a drawable of its own). Numbers are rounded to five significant
+// digits, so the same scene gives the same bytes.
+
+#include "writers/ColladaWriter.h"
 
 #include <string>
 #include <vector>
 
 namespace demogen {
 
-struct MeshData {
-    std::string id;
-    std::vector<float> positions;  // x y z per vertex
-    std::vector<float> normals;    // x y z per vertex
-    std::vector<float> uvs;        // u v per vertex
-    std::vector<unsigned> indices; // three per triangle
-};
+// Positions, normals and texture coordinates of each vertex, and three indices a triangle.
+using MeshData = Nimbrel::Writers::ColladaMesh;
 
 MeshData MakeBox();                               // unit cube centred on the origin
 MeshData MakeSphere(int slices, int stacks);      // radius 1

@@ -1,5 +1,6 @@
-#include "support/ZipFile.h"
+#include "writers/ZipWriter.h"
 
+#include <minizip/zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,11 +9,11 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace Nimbrel::Testing {
+namespace Nimbrel::Writers {
 
-void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries, const tm_zip& time)
+void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries, const ZipOptions& options)
 {
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (!zip)
         throw std::runtime_error("minizip cannot create " + path);
     auto check = [&](int result, const std::string& step) {
@@ -21,11 +22,13 @@ void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries, con
             throw std::runtime_error("minizip: " + step + " failed for " + path);
         }
     };
+    zip_fileinfo info{};
+    info.tmz_date = {options.time.second, options.time.minute, options.time.hour,
+                     options.time.day,    options.time.month,  options.time.year};
     for (const ZipEntry& entry : entries) {
-        zip_fileinfo info{};
-        info.tmz_date = time;
-        check(zipOpenNewFileInZip(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, entry.method,
-                                  entry.method ? Z_BEST_COMPRESSION : 0),
+        check(zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    entry.deflated ? Z_DEFLATED : 0, entry.deflated ? Z_BEST_COMPRESSION : 0,
+                                    options.zip64 ? 1 : 0),
               "opening " + entry.name);
         check(zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())),
               "writing " + entry.name);
@@ -44,10 +47,10 @@ void WriteZipOfFolder(const std::string& path, const std::string& folder)
         std::ifstream file(item.path(), std::ios::binary);
         entries.push_back({std::filesystem::relative(item.path(), folder).generic_string(),
                            std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
-                           Z_DEFLATED});
+                           true});
     }
     std::sort(entries.begin(), entries.end(), [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
     WriteZip(path, entries);
 }
 
-}  // namespace Nimbrel::Testing
+}  // namespace Nimbrel::Writers
