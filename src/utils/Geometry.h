@@ -20,6 +20,7 @@
 #include "graphics/InputElement.h"
 #include "graphics/InputLayout.h"
 #include "utils/Drawable.h"
+#include "utils/MorphTargets.h"
 #include "utils/SubMesh.h"
 
 #include <cstdint>
@@ -72,6 +73,11 @@ public:
     int GetBiasCount() const { return biases.Count(); }
     float GetBias(int index) const { return biases[index]; }
 
+    // The morph targets whose deltas the vertices take, or null (the default). Adds a
+    // reference to the new targets and releases the old ones.
+    void SetMorphTargets(MorphTargets* targets) { morphTargets = Share(targets); }
+    MorphTargets* GetMorphTargets() const { return morphTargets.Get(); }
+
     // The components of the first layout element of the semantic at the vertex, as floats in
     // out. Throws "Geometry::GetVertexAttribute(): the requested attribute does not exist in the
     // geometry." when no element has the semantic, and when the vertex is not below the vertex
@@ -111,6 +117,7 @@ private:
     int32_t indexCount = 0;
     Array<float> scales;
     Array<float> biases;
+    Managed<MorphTargets> morphTargets;
 };
 
 }  // namespace Nimbrel::Utils

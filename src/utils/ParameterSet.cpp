@@ -41,6 +41,8 @@ const char* const ParameterSet::Names[SemanticCount] = {
     "EmissionMap",
     "ReflectionMap",
     "Bones",
+    "MorphWeights",
+    "MorphTargets",
 };
 
 namespace ParameterSetDetail {

@@ -7,7 +7,9 @@
 // `bonePalettes`): bone i's matrix takes the skinned geometry's vertices into the space the
 // skeleton node stands in, so a skinned program blends mul(Bones[i], position) by its weights
 // and then applies World as any other program. A float3x4 array receives the upper three rows
-// of each matrix. An entry is null when the program does not use the name, and nothing is computed
+// of each matrix. "MorphWeights" and "MorphTargets" are the active targets of the morph being
+// drawn (the top of `morphWeights`, see MorphWeights.h), eight values each, all 0 outside a
+// morph. An entry is null when the program does not use the name, and nothing is computed
 // or set for it. Matrices are the column-major transforms of Math::Matrix4 acting on column
 // vectors, so WorldViewProjection = Projection * View * World maps object space to clip space;
 // an inverse of a singular matrix is that matrix unchanged.
@@ -61,6 +63,8 @@ public:
         SemanticEmissionMap,
         SemanticReflectionMap,
         SemanticBones,                       // float3x4 or float4x4 array: the skin's palette
+        SemanticMorphWeights,                // float4[2]: the active morph targets' weights
+        SemanticMorphTargets,                // float4[2]: their indices among the geometry's targets
         SemanticCount
     };
     static constexpr int MapCount = SemanticReflectionMap + 1 - SemanticShininessMap;

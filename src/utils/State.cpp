@@ -127,6 +127,15 @@ void State::Begin()
                 bones->SetMatrix4(palette.count, palette.matrices[0].Data());
         }
 
+        // A morphing program drawing geometry outside any morph node gets no active target
+        // rather than the weights of the last morph drawn.
+        static const MorphWeights noMorph;
+        const MorphWeights& morph = morphWeights.IsEmpty() ? noMorph : morphWeights.Top();
+        if (Graphics::Parameter* weights = parameters.Get(ParameterSet::SemanticMorphWeights))
+            weights->SetFloat4(MorphWeights::MaxActive / 4, morph.weights);
+        if (Graphics::Parameter* targets = parameters.Get(ParameterSet::SemanticMorphTargets))
+            targets->SetFloat4(MorphWeights::MaxActive / 4, morph.targets);
+
         Graphics::BlendState* blend = device->CreateBlendState(blendStates.Top());
         created.Add(blend);
         Graphics::DepthStencilState* depthStencil = device->CreateDepthStencilState(depthStencilStates.Top());

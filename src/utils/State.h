@@ -27,6 +27,7 @@
 #include "math/Matrix4.h"
 #include "math/Vector2t.h"
 #include "math/Vector3t.h"
+#include "utils/MorphWeights.h"
 #include "utils/TargetType.h"
 #include "utils/TextureComponent.h"
 
@@ -122,6 +123,7 @@ public:
     Stack<Graphics::SamplerStateDescriptor> emissionSamplers;
     Stack<Graphics::SamplerStateDescriptor> reflectionSamplers;
     Stack<BonePalette> bonePalettes;               // empty; "Bones" (set only when not empty)
+    Stack<MorphWeights> morphWeights;              // empty; "MorphWeights", "MorphTargets" (zeros when empty)
     Stack<Graphics::Program*> programs;            // empty
     Stack<Graphics::Device*> devices;              // empty
 

@@ -46,6 +46,7 @@ enum NodeType : int {
     NodeTypeApplyMaterial = 0x61000,
     NodeTypeBone = 0x70001,
     NodeTypeSkeleton = 0x70002,
+    NodeTypeMorph = 0x70003,
 };
 
 class Node : public Object {

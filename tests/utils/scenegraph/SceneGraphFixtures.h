@@ -101,7 +101,7 @@ inline std::vector<int> StackDepths(const Utils::State& s)
             s.emissionMaps.Count(), s.reflectionMaps.Count(), s.shininessSamplers.Count(),
             s.transparencySamplers.Count(), s.displacementSamplers.Count(), s.reflectivitySamplers.Count(),
             s.normalSamplers.Count(), s.diffuseSamplers.Count(), s.specularSamplers.Count(),
-            s.emissionSamplers.Count(), s.reflectionSamplers.Count(), s.bonePalettes.Count(), s.programs.Count(),
+            s.emissionSamplers.Count(), s.reflectionSamplers.Count(), s.bonePalettes.Count(), s.morphWeights.Count(), s.programs.Count(),
             s.devices.Count()};
 }
 
