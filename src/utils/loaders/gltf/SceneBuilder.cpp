@@ -10,6 +10,7 @@
 #include "utils/scenegraph/DrawGeometryNode.h"
 #include "utils/scenegraph/KeyedController.h"
 #include "utils/scenegraph/LinearController.h"
+#include "utils/scenegraph/MorphNode.h"
 #include "utils/scenegraph/NameNode.h"
 #include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TransformNodes.h"
@@ -245,7 +246,7 @@ Utils::Scene* SceneBuilder::Build(const Array<String>& parserLog)
     for (const SkinnedMesh& skinned : skinnedMeshes) {
         Managed<SceneGraph::SkeletonNode> skeleton(skins.BuildSkeleton(skinned.node, skinned.skin, skinned.mesh));
         top->AddChild(skeleton.Get());
-        AddMeshDraws(skeleton.Get(), skinned.mesh, 3);
+        AddMeshDraws(skeleton.Get(), skinned.node, skinned.mesh, 3);
     }
     scene->SetRoot(root.Get());
     scene->SetUpAxis("Y_UP");
@@ -465,7 +466,22 @@ SceneGraph::TextureResource SceneBuilder::LoadImage(int index)
 void SceneBuilder::BuildMeshes()
 {
     geometries.resize(model.meshes.size());
+    meshTargets.assign(model.meshes.size(), 0);
     for (size_t m = 0; m < model.meshes.size(); ++m) {
+        const tinygltf::Mesh& mesh = model.meshes[m];
+        for (size_t p = 0; p < mesh.primitives.size(); ++p)
+            if (mesh.primitives[p].targets.size() != mesh.primitives[0].targets.size())
+                throw Exception(String::Format("Mesh %zu: primitive %zu has %zu morph targets, primitive 0 %zu", m,
+                                               p, mesh.primitives[p].targets.size(),
+                                               mesh.primitives[0].targets.size()));
+        const size_t targets = mesh.primitives.empty() ? 0 : mesh.primitives[0].targets.size();
+        if (targets > size_t(MorphTargets::MaxTargets))
+            throw Exception(String::Format("Mesh %zu: %zu morph targets, more than the %d a morph takes", m, targets,
+                                           MorphTargets::MaxTargets));
+        if (!mesh.weights.empty() && mesh.weights.size() != targets)
+            throw Exception(
+                String::Format("Mesh %zu: %zu weights for %zu morph targets", m, mesh.weights.size(), targets));
+        meshTargets[m] = int(targets);
         for (size_t p = 0; p < model.meshes[m].primitives.size(); ++p) {
             Managed<Geometry> geometry(BuildPrimitive(int(m), int(p)));
             Utils::Scene::GeometryResource handle;
@@ -647,7 +663,48 @@ Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
     subMesh.maxVertex = int(vertexCount) - 1;
     subMesh.primitive = Graphics::PrimitiveTriangles;
     geometry->AddSubMesh(subMesh);
+    if (!primitive.targets.empty()) {
+        Managed<MorphTargets> targets(ReadTargets(primitive, where, vertexCount));
+        geometry->SetMorphTargets(targets.Get());
+    }
     return geometry.Detach();
+}
+
+MorphTargets* SceneBuilder::ReadTargets(const tinygltf::Primitive& primitive, const String& where, size_t vertexCount)
+{
+    static const char* const kinds[MorphTargets::KindCount] = {"POSITION", "NORMAL", "TANGENT"};
+    Managed<MorphTargets> targets(new MorphTargets(int(primitive.targets.size()), int(vertexCount)));
+    std::vector<float> deltas;
+    for (size_t t = 0; t < primitive.targets.size(); ++t) {
+        for (const auto& [name, accessor] : primitive.targets[t]) {
+            int kind = 0;
+            while (kind < MorphTargets::KindCount && name != kinds[kind])
+                ++kind;
+            if (kind == MorphTargets::KindCount) {
+                log.Add(where + String::Format(": morph target %zu's %s is not read", t, name.c_str()));
+                continue;
+            }
+            // Tangent deltas have no handedness: three components, as positions and normals.
+            if (reader.ComponentCount(accessor) != 3 ||
+                reader.GetAccessor(accessor).componentType != TINYGLTF_COMPONENT_TYPE_FLOAT)
+                throw Exception(String::Format("Accessor %d: morph target %zu's %s is not three floats a vertex, in ",
+                                               accessor, t, name.c_str()) +
+                                where);
+            if (reader.GetAccessor(accessor).count != vertexCount)
+                throw Exception(String::Format("Accessor %d: morph target %zu's %s holds %zu elements, POSITION %zu, "
+                                               "in ",
+                                               accessor, t, name.c_str(), reader.GetAccessor(accessor).count,
+                                               vertexCount) +
+                                where);
+            reader.ReadFloats(accessor, deltas);
+            try {
+                targets->SetDeltas(int(t), MorphTargets::Kind(kind), deltas.data());
+            } catch (const Exception& error) {
+                throw Exception(where + ": " + error.GetMessage());
+            }
+        }
+    }
+    return targets.Detach();
 }
 
 // ---- animation -------------------------------------------------------------------------------
@@ -675,11 +732,12 @@ void SceneBuilder::BuildAnimations()
             }
             if (path == 3) {
                 Managed<SceneGraph::Controller> weights(BuildChannel(int(a), int(c), ChannelWeights));
-                const String name = String::Format("animation%zu/%zu", a, c);
-                scene->AddController(name, weights.Get());
-                log.Add(where + String::Format(": node %d's morph weights are kept as controller '%s'; nothing draws "
-                                               "them yet",
-                                               channel.target_node, name.CStr()));
+                scene->AddController(String::Format("animation%zu/%zu", a, c), weights.Get());
+                Managed<SceneGraph::Controller>& slot = animations[channel.target_node].weights;
+                if (slot)
+                    log.Add(where + String::Format(": node %d's weights were animated before; this channel drives them",
+                                                   channel.target_node));
+                slot = weights;
                 continue;
             }
             if (!model.nodes[size_t(channel.target_node)].matrix.empty()) {
@@ -867,7 +925,12 @@ void SceneBuilder::BuildNode(int index, SceneGraph::Node* parent, int depth)
                         Factor(node.rotation, 3, 1)};
     const float s[3] = {Factor(node.scale, 0, 1), Factor(node.scale, 1, 1), Factor(node.scale, 2, 1)};
     auto animation = animations.find(index);
-    if (animation != animations.end()) {
+    const bool moves = animation != animations.end() &&
+                       (animation->second.paths[0] || animation->second.paths[1] || animation->second.paths[2]);
+    if (animation != animations.end() && animation->second.weights &&
+        (node.mesh < 0 || size_t(node.mesh) >= model.meshes.size() || meshTargets[size_t(node.mesh)] == 0))
+        log.Add(String::Format("Node %d: its weights are animated but it draws no morph targets, skipped", index));
+    if (moves) {
         // Translation, rotation and scale apply in the reverse order of their nesting.
         const Managed<SceneGraph::Controller>* paths = animation->second.paths;
         auto driven = [&](int path, std::initializer_list<float> constant) {
@@ -921,16 +984,45 @@ void SceneBuilder::BuildNode(int index, SceneGraph::Node* parent, int depth)
             if (node.skin >= 0)
                 log.Add(String::Format("Node %d: mesh %d has no joints and weights, drawn without its skin", index,
                                        node.mesh));
-            AddMeshDraws(current, node.mesh, depth);
+            AddMeshDraws(current, index, node.mesh, depth);
         }
     }
     for (int child : node.children)
         BuildNode(child, current, depth);
 }
 
-void SceneBuilder::AddMeshDraws(SceneGraph::Node* parent, int meshIndex, int depth)
+SceneGraph::Node* SceneBuilder::MorphWeightsOf(int nodeIndex, int meshIndex)
+{
+    const tinygltf::Node& node = model.nodes[size_t(nodeIndex)];
+    const tinygltf::Mesh& mesh = model.meshes[size_t(meshIndex)];
+    const int targets = meshTargets[size_t(meshIndex)];
+    if (!node.weights.empty() && node.weights.size() != size_t(targets))
+        throw Exception(String::Format("Node %d: %zu weights for the %d morph targets of mesh %d", nodeIndex,
+                                       node.weights.size(), targets, meshIndex));
+    auto animation = animations.find(nodeIndex);
+    Managed<SceneGraph::Controller> weights;
+    if (animation != animations.end() && animation->second.weights) {
+        weights = animation->second.weights;
+        if (weights->GetComponentCount() != targets)
+            throw Exception(String::Format("Node %d: its weights animation gives %d weights, mesh %d has %d morph "
+                                           "targets",
+                                           nodeIndex, weights->GetComponentCount(), meshIndex, targets));
+    } else {
+        // The node's weights, else the mesh's, else 0: glTF's defaults.
+        const std::vector<double>& given = !node.weights.empty() ? node.weights : mesh.weights;
+        std::vector<float> values(size_t(targets), 0.0f);
+        for (size_t t = 0; t < given.size(); ++t)
+            values[t] = float(given[t]);
+        weights.Set(new SceneGraph::ConstantController(targets, values.data()));
+    }
+    return new SceneGraph::MorphNode(targets, weights.Get());
+}
+
+void SceneBuilder::AddMeshDraws(SceneGraph::Node* parent, int nodeIndex, int meshIndex, int depth)
 {
     const tinygltf::Mesh& mesh = model.meshes[size_t(meshIndex)];
+    if (meshTargets[size_t(meshIndex)] > 0)
+        parent = Insert(parent, MorphWeightsOf(nodeIndex, meshIndex), depth);
     for (size_t p = 0; p < mesh.primitives.size(); ++p) {
         const Utils::Scene::GeometryResource& geometry = geometries[size_t(meshIndex)][p];
         if (geometry.IsEmpty())

@@ -45,9 +45,17 @@
 // KeyedController). A node with animated paths becomes a TranslateNode, a RotateNode (axis and
 // angle) and a ScaleNode, each taking its animation or the node's constant value. Every
 // animation of the file plays at once, from time 0; when several channels drive one path the
-// last in the file wins (with a log line). Channels on morph weights are kept in the table as
-// controllers of as many components as each key holds weights (nothing draws them yet), and
-// animations of nodes given by a matrix are skipped; both with a log line.
+// last in the file wins (with a log line). Animations of nodes given by a matrix are skipped
+// with a log line.
+//
+// Morph targets. A primitive's targets (POSITION, NORMAL and TANGENT deltas, three floats a
+// vertex; other attributes skipped with a log line) become its geometry's MorphTargets, and a
+// node drawing a mesh with targets draws it below a MorphNode whose weights are the node's
+// weights channel (one weight a target, at most 16), else the node's weights, else the mesh's,
+// else 0. Every primitive of a mesh must have as many targets, and the mesh's weights, the
+// node's and the channel's keys as many weights as there are targets; deltas must be finite
+// and as many as the vertices. The engine's programs do not blend the deltas yet: a morphed
+// mesh draws in its base pose.
 //
 // Cameras and lights. A node's camera becomes a CameraNode: perspective cameras give xfov (the
 // horizontal field of view in degrees, from yfov and the aspect ratio, 4:3 when the file gives
@@ -78,6 +86,7 @@
 #include "core/Array.h"
 #include "core/Managed.h"
 #include "core/String.h"
+#include "utils/MorphTargets.h"
 #include "utils/ResourceProxy.h"
 #include "utils/Scene.h"
 #include "utils/loaders/gltf/AccessorReader.h"
@@ -142,8 +151,13 @@ private:
     SceneGraph::Camera* BuildCamera(int index);
     SceneGraph::Light* BuildLight(int index);
     void BuildNode(int index, SceneGraph::Node* parent, int depth);
-    // An ApplyMaterialNode holding a DrawGeometryNode for each drawn primitive of the mesh.
-    void AddMeshDraws(SceneGraph::Node* parent, int mesh, int depth);
+    // An ApplyMaterialNode holding a DrawGeometryNode for each drawn primitive of the mesh,
+    // below a MorphNode of the node's weights when the mesh has morph targets.
+    void AddMeshDraws(SceneGraph::Node* parent, int node, int mesh, int depth);
+    // The morph node of the node's weights for its mesh (one reference for the caller).
+    SceneGraph::Node* MorphWeightsOf(int node, int mesh);
+    // The primitive's morph targets (one reference for the caller).
+    MorphTargets* ReadTargets(const tinygltf::Primitive& primitive, const String& where, size_t vertexCount);
     SceneGraph::Node* Insert(SceneGraph::Node* parent, SceneGraph::Node* node, int& depth);
 
     const tinygltf::Model& model;
@@ -166,9 +180,12 @@ private:
     Managed<SceneGraph::Material> defaultMaterial;
     std::map<int, SceneGraph::TextureResource> images;
     std::vector<bool> built;
-    // The animated paths of a node: translation, rotation, scale.
+    // Per mesh, the number of morph targets of each of its primitives.
+    std::vector<int> meshTargets;
+    // The animated paths of a node: translation, rotation, scale, and its morph weights.
     struct NodeAnimation {
         Managed<SceneGraph::Controller> paths[3];
+        Managed<SceneGraph::Controller> weights;
     };
     std::map<int, NodeAnimation> animations;
 };

@@ -463,10 +463,11 @@ TEST_F(GltfLoaderTest, AnimationChannelsDriveTranslateRotateAndScaleNodes)
                                  "{\"sampler\": 1, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}");
     Managed<Scene> scene = Load(writer);
     EXPECT_EQ(Outline(scene->GetRoot()), "name:scene0{matrix{translate{rotate{scale{apply{draw}}}}}}");
-    // The weights channel (two targets' weights per key) is kept in the table for morphing.
+    // The weights channel (two targets' weights per key) is kept in the table, though the quad
+    // has no morph targets for it to drive.
     ASSERT_EQ(scene->GetControllerCount(), 4);
-    EXPECT_THAT(Log(*scene), testing::HasSubstr("Animation 1 channel 1: node 0's morph weights are kept as "
-                                                "controller 'animation1/1'; nothing draws them yet"));
+    EXPECT_THAT(Log(*scene),
+                testing::HasSubstr("Node 0: its weights are animated but it draws no morph targets, skipped"));
     ExpectNear(ValuesOf(scene->GetController("animation1/1"), 1), {0.5f, 1});
     SceneGraph::Node* translate = FileTop(*scene)->GetChild(0);
     SceneGraph::Node* rotate = translate->GetChild(0);
