@@ -16,9 +16,6 @@ FramebufferProxy::FramebufferProxy(Graphics::Device* graphicsDevice) : device(gr
 
 FramebufferProxy::~FramebufferProxy()
 {
-    for (Framebuffer::Instance* instance : instances)
-        delete instance;
-    instances.Clear();
     if (global == this)
         global = nullptr;
 }
@@ -32,37 +29,31 @@ FramebufferProxy* FramebufferProxy::GetGlobal()
 
 Framebuffer::Instance* FramebufferProxy::LockInstance(const Framebuffer::Descriptor& descriptor)
 {
-    for (int i = 0; i < instances.Count(); ++i) {
-        if (descriptors[i] == descriptor && instances[i]->lockCount < 1) {
-            ++instances[i]->lockCount;
-            return instances[i];
+    for (const std::unique_ptr<Framebuffer::Instance>& instance : instances) {
+        if (instance->descriptor == descriptor && instance->lockCount < 1) {
+            ++instance->lockCount;
+            return instance.get();
         }
     }
 
     // A device failure part of the way leaves nothing in the pool.
-    auto* made = new Framebuffer::Instance();
-    try {
-        made->descriptor = descriptor;
-        made->texture.Set(device->CreateTexture2D(descriptor.width, descriptor.height, descriptor.format, true));
-        made->multisampled = descriptor.samples >= 1;
-        if (made->multisampled) {
-            made->multisampledSurface.Set(
-                device->CreateSurface(descriptor.width, descriptor.height, descriptor.format, descriptor.samples));
-            made->colorSurface = made->multisampledSurface.Get();
-        } else {
-            made->colorSurface = made->texture->GetSurface(0);
-        }
-        if (descriptor.depth)
-            made->depthSurface.Set(device->CreateSurface(descriptor.width, descriptor.height,
-                                                         Graphics::PixelFormatDepth24Stencil8, descriptor.samples));
-        descriptors.Add(descriptor);
-        instances.Add(made);
-    } catch (...) {
-        delete made;
-        throw;
+    std::unique_ptr<Framebuffer::Instance> made(new Framebuffer::Instance());
+    made->descriptor = descriptor;
+    made->texture.Set(device->CreateTexture2D(descriptor.width, descriptor.height, descriptor.format, true));
+    made->multisampled = descriptor.samples >= 1;
+    if (made->multisampled) {
+        made->multisampledSurface.Set(
+            device->CreateSurface(descriptor.width, descriptor.height, descriptor.format, descriptor.samples));
+        made->colorSurface = made->multisampledSurface.Get();
+    } else {
+        made->colorSurface = made->texture->GetSurface(0);
     }
+    if (descriptor.depth)
+        made->depthSurface.Set(device->CreateSurface(descriptor.width, descriptor.height,
+                                                     Graphics::PixelFormatDepth24Stencil8, descriptor.samples));
     made->lockCount = 1;
-    return made;
+    instances.push_back(std::move(made));
+    return instances.back().get();
 }
 
 // ---------------------------------------------------------------------------------------------

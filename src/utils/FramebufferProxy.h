@@ -17,6 +17,9 @@
 #include "core/Object.h"
 #include "graphics/Device.h"
 
+#include <memory>
+#include <vector>
+
 namespace Nimbrel::Utils {
 
 class FramebufferProxy;
@@ -94,7 +97,7 @@ public:
     static FramebufferProxy* GetGlobal();
 
     Graphics::Device* GetDevice() const { return device; }
-    int GetInstanceCount() const { return instances.Count(); }
+    int GetInstanceCount() const { return static_cast<int>(instances.size()); }
     // For browsing the pool.
     Graphics::Texture2D* GetInstanceTexture(int index) const { return instances[index]->texture.Get(); }
 
@@ -107,8 +110,7 @@ private:
     static FramebufferProxy* global;
 
     Graphics::Device* device;
-    Array<Framebuffer::Descriptor> descriptors;
-    Array<Framebuffer::Instance*> instances;
+    std::vector<std::unique_ptr<Framebuffer::Instance>> instances;
     bool bound = false;
 };
 

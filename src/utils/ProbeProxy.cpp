@@ -71,7 +71,6 @@ ProbeProxy::~ProbeProxy()
 {
     if (ProbeProxyDetail::global == this)
         ProbeProxyDetail::global = nullptr;
-    delete root;
 }
 
 void ProbeProxy::SetGlobal()
@@ -97,7 +96,7 @@ Probe* ProbeProxy::GetProbe(const String& givenName)
 
     Array<String> components;
     name.Split('.', components);
-    Probe* node = root;
+    Probe* node = root.get();
     for (const String& component : components) {
         Probe* next = nullptr;
         for (Probe* child : node->children) {

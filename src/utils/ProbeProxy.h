@@ -28,6 +28,7 @@
 #include "core/String.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Nimbrel::Utils {
 
@@ -96,14 +97,14 @@ public:
     }
     // The name as registered, without a leading dot.
     String GetProbeName(int index) const;
-    Probe* GetRoot() const { return root; }
+    Probe* GetRoot() const { return root.get(); }
     // Every cell back to 0.0.
     void ResetValues();
 
 private:
     [[noreturn]] static void ThrowBadIndex(const char* operation, int index);
 
-    Probe* root;
+    std::unique_ptr<Probe> root;
     Array<float> values;
     Array<String> names;
     HashMap<String, Probe*> byName;

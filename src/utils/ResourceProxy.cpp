@@ -155,13 +155,6 @@ ResourceProxy::~ResourceProxy()
     Array<AssetRecord> cached(std::move(records));
     for (AssetRecord& record : cached)
         record.object->Release();
-    Managed<Iterator<Pair<ResourceType, Array<Service*>*>>> entries = services.GetIterator();
-    while (entries->MoveNext()) {
-        Array<Service*>* registered = entries->Current().Value;
-        for (Service* service : *registered)
-            service->Release();
-        delete registered;
-    }
 }
 
 ResourceProxy* ResourceProxy::GetGlobal()
@@ -180,15 +173,8 @@ void ResourceProxy::AddService(Service* service)
 {
     Array<ResourceType> types;
     service->GetTypes(types);
-    for (ResourceType type : types) {
-        Array<Service*>* registered = nullptr;
-        if (!services.TryGet(type, registered)) {
-            registered = new Array<Service*>();
-            services[type] = registered;
-        }
-        registered->Add(service);
-        service->AddRef();
-    }
+    for (ResourceType type : types)
+        services[type].Add(Share(service));
 }
 
 Object* ResourceProxy::Get(ResourceType type, const String& descriptor)
@@ -264,9 +250,9 @@ void ResourceProxy::GetFiles(ResourceType type, const String& descriptor, Array<
 Object* ResourceProxy::Load(ResourceType type, const String& descriptor)
 {
     using namespace resource_proxy_detail;
-    Array<Service*>* registered = nullptr;
-    if (!services.TryGet(type, registered))
+    if (!services.Contains(type))
         throw Exception("No service could load the given type");
+    const Array<Managed<Service>>& registered = services[type];
 
     String report = "Descriptor '" + descriptor + "' could not be converted to an object: \n";
     String plain;
@@ -282,8 +268,8 @@ Object* ResourceProxy::Load(ResourceType type, const String& descriptor)
     } popped{loading};
 
     Array<String> owners, others;
-    for (int i = registered->Count() - 1; i >= 0; --i) {
-        Service* service = (*registered)[i];
+    for (int i = registered.Count() - 1; i >= 0; --i) {
+        Service* service = registered[i].Get();
         String failure;
         try {
             Object* object = service->Load(type, plain, this);

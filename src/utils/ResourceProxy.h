@@ -208,7 +208,7 @@ private:
     void Record(ResourceType type, const String& descriptor, Object* object);
     bool HasRecordWithDescriptor(const String& descriptor) const;
 
-    Map<ResourceType, Array<Service*>*> services;
+    Map<ResourceType, Array<Managed<Service>>> services;
     Map<ResourceType, String> typeNames;
     Array<AssetRecord> records;
     ContextSlot<Graphics::Device> graphicsDevice;
