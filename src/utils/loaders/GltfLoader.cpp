@@ -6,6 +6,7 @@
 #include "utils/Resource.h"
 #include "utils/Scene.h"
 #include "utils/loaders/collada/TexturePath.h"
+#include "utils/loaders/gltf/MemberTypes.h"
 #include "utils/loaders/gltf/SceneBuilder.h"
 #include "utils/loaders/gltf/TinyGltf.h"
 
@@ -130,6 +131,39 @@ String Trimmed(const std::string& text)
     return String(text.c_str()).Trim();
 }
 
+void RefuseUnreadRequiredExtensions(const tinygltf::Model& model)
+{
+    for (const std::string& extension : model.extensionsRequired)
+        if (!IsReadExtension(extension))
+            throw Exception(String("glTF file requires the extension ") + extension.c_str() +
+                            ", which the engine does not read");
+}
+
+// Sets of an attribute (TEXCOORD_n, COLOR_n, JOINTS_n, WEIGHTS_n) are numbered from 0 without
+// gaps; a set after a missing one would be read as data the file does not describe.
+void RefuseAttributeSetGaps(const tinygltf::Model& model)
+{
+    static const char* const prefixes[] = {"TEXCOORD_", "COLOR_", "JOINTS_", "WEIGHTS_"};
+    for (size_t m = 0; m < model.meshes.size(); ++m) {
+        const auto& primitives = model.meshes[m].primitives;
+        for (size_t p = 0; p < primitives.size(); ++p)
+            for (const auto& [name, accessor] : primitives[p].attributes)
+                for (const char* prefix : prefixes) {
+                    const size_t length = std::strlen(prefix);
+                    if (name.compare(0, length, prefix) != 0 || name.size() == length)
+                        continue;
+                    const std::string number = name.substr(length);
+                    if (number.size() > 8 || number.find_first_not_of("0123456789") != std::string::npos ||
+                        std::stoul(number) == 0)
+                        continue;
+                    const std::string before = prefix + std::to_string(std::stoul(number) - 1);
+                    if (!primitives[p].attributes.count(before))
+                        throw Exception(String::Format("Mesh %d primitive %d: attribute %s without %s", int(m), int(p),
+                                                       name.c_str(), before.c_str()));
+                }
+    }
+}
+
 }  // namespace gltf_loader_detail
 
 using namespace gltf_loader_detail;
@@ -149,6 +183,13 @@ Object* GltfLoader::Load(ResourceType type, const String& descriptor, ResourcePr
     if (!binary && !LooksLikeJsonObject(bytes, size))
         throw Exception("Not a glTF file");
 
+    // A GLB's header gives its container's version: glTF 1.0 binaries are version 1.
+    if (binary && size >= 8) {
+        uint32_t version;
+        std::memcpy(&version, bytes + 4, 4);
+        if (version != 2)
+            throw Exception(String::Format("glTF binary container version %u is not read (2 only)", version));
+    }
     // The JSON of a GLB is its first chunk, after a header of 20 bytes (checked by tinygltf).
     const uint8_t* json = bytes;
     size_t jsonLength = size_t(size);
@@ -162,6 +203,8 @@ Object* GltfLoader::Load(ResourceType type, const String& descriptor, ResourcePr
         throw Exception(
             String::Format("glTF file nests its JSON deeper than %d levels", Gltf::SceneBuilder::MaxJsonDepth));
 
+    Gltf::CheckMemberTypes(json, jsonLength);
+
     FileContext context{proxy, COLLADA::FolderOf(descriptor)};
     tinygltf::TinyGLTF parser;
     parser.SetFsCallbacks({&FileExists, &ExpandFilePath, &ReadWholeFile, &WriteWholeFile, &context});
@@ -172,14 +215,15 @@ Object* GltfLoader::Load(ResourceType type, const String& descriptor, ResourcePr
         binary ? parser.LoadBinaryFromMemory(&model, &error, &warning, bytes, unsigned(size), "")
                : parser.LoadASCIIFromString(&model, &error, &warning, reinterpret_cast<const char*>(bytes),
                                             unsigned(size), "");
-    if (!parsed)
-        throw Exception("glTF file could not be read: " + Trimmed(error));
+    // tinygltf reads the asset and the required extensions first; a file of another version,
+    // or data laid out by an extension it does not know (compressed meshes), fails its later
+    // checks with a message that hides the reason.
     if (model.asset.version.compare(0, 2, "2.") != 0)
         throw Exception(String("glTF version '") + model.asset.version.c_str() + "' is not read (2.x only)");
-    for (const std::string& extension : model.extensionsRequired)
-        if (!IsReadExtension(extension))
-            throw Exception(String("glTF file requires the extension ") + extension.c_str() +
-                            ", which the engine does not read");
+    RefuseUnreadRequiredExtensions(model);
+    if (!parsed)
+        throw Exception("glTF file could not be read: " + Trimmed(error));
+    RefuseAttributeSetGaps(model);
 
     Array<String> log;
     AddLines(warning, log);

@@ -14,8 +14,10 @@
 // A file with an error ends in an Exception that says what was wrong (the accessor, buffer
 // view, mesh or node by index); tinygltf's warnings and what the engine skips become the
 // scene's import log. Files needing an extension the engine does not read
-// ("extensionsRequired"), versions other than 2.x and JSON nested deeper than
-// Gltf::SceneBuilder::MaxJsonDepth levels (which tinygltf would copy recursively) are refused.
+// ("extensionsRequired"), versions other than 2.x (and GLB containers other than version 2),
+// JSON nested deeper than Gltf::SceneBuilder::MaxJsonDepth levels (which tinygltf would copy
+// recursively), members of the wrong JSON type (gltf/MemberTypes.h) and attribute sets
+// numbered with a gap (TEXCOORD_1 without TEXCOORD_0) are refused.
 
 #include "utils/ResourceProxy.h"
 
