@@ -708,7 +708,9 @@ void SceneBuilder::DrawInstance(const Batch& batch, const String& mesh, SceneGra
 // The camera's znear and zfar as the file has them; its field of view from xfov and
 // aspect_ratio, or from whichever two of xfov, yfov and aspect_ratio the file gives (a yfov
 // alone keeps the camera's own aspect). Values the file states are animated through their
-// channels; values worked out from others are constant.
+// channels; values worked out from others are constant. An orthographic camera keeps its
+// magnification: xmag as the file has it, else ymag times the aspect (the file's or the
+// camera's own); xmag and ymag without aspect_ratio give the aspect xmag / ymag.
 SceneGraph::Camera* SceneBuilder::BuildCamera(const Camera& camera)
 {
     Managed<SceneGraph::Camera> built(new SceneGraph::Camera());
@@ -743,6 +745,20 @@ SceneGraph::Camera* SceneBuilder::BuildCamera(const Camera& camera)
     } else if (hasX && hasY && !hasAspect && std::tan(yfov * radians) != 0) {
         aspect = std::tan(xfov * radians) / std::tan(yfov * radians);
         built->SetAspect(Managed<SceneGraph::Controller>(new SceneGraph::ConstantController(aspect)).Get());
+    }
+    float xmag = 0, ymag = 0;
+    const bool hasXMag = value("xmag", xmag), hasYMag = value("ymag", ymag);
+    if (hasXMag) {
+        built->SetXMag(Managed<SceneGraph::Controller>(controller("xmag")).Get());
+        if (hasYMag && !hasAspect && ymag != 0)
+            built->SetAspect(Managed<SceneGraph::Controller>(new SceneGraph::ConstantController(xmag / ymag)).Get());
+    } else if (hasYMag) {
+        float ratio = aspect;
+        if (!hasAspect) {
+            Utils::State state;
+            built->GetAspect()->Evaluate(state, 1, &ratio);
+        }
+        built->SetXMag(Managed<SceneGraph::Controller>(new SceneGraph::ConstantController(ymag * ratio)).Get());
     }
     if (Managed<SceneGraph::Controller> znear(controller("znear")); znear)
         built->SetZNear(znear.Get());
