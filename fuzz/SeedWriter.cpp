@@ -25,6 +25,7 @@
 #include "support/MemoryFileSystem.h"
 #include "support/MemoryStream.h"
 #include "support/NgmBytes.h"
+#include "support/MorphedQuad.h"
 #include "support/SkinnedStrip.h"
 #include "support/TempFolder.h"
 #include "support/TrueTypeFile.h"
@@ -583,6 +584,11 @@ void GltfSeeds()
 
     // A skin of two joints with inverse binds, joints as bytes and a rotation channel on one.
     Seed("gltf", "skinned.glb", Testing::SkinnedStrip::GltfFile().Glb());
+
+    // Morph targets with position and normal deltas, mesh and node weights and a weights channel.
+    Testing::GltfWriter morphed = Testing::MorphedQuad::GltfFile(", \"weights\": [0.5, 0]", ", \"weights\": [0, 1]");
+    Testing::MorphedQuad::AnimateWeights(morphed, {0, 1}, {0, 0, 1, 0.5f});
+    Seed("gltf", "morphed.glb", morphed.Glb());
 }
 
 // NSGML: a scene of every top-level element and every node kind that builds, over the library
