@@ -20,6 +20,23 @@ file(GLOB_RECURSE platform_headers RELATIVE "${WORK}/prefix" "${WORK}/prefix/inc
 if(platform_headers)
     message(FATAL_ERROR "SDL-named headers were installed: ${platform_headers}")
 endif()
+foreach(internal utils/loaders/collada utils/loaders/gltf utils/loaders/ImageInput.h utils/loaders/NsgmlBuilder.h
+                 utils/TileNode.h)
+    if(EXISTS "${WORK}/prefix/include/nimbrel/${internal}")
+        message(FATAL_ERROR "the internal ${internal} was installed")
+    endif()
+endforeach()
+# Every installed header finds the engine headers it includes among the installed ones.
+file(GLOB_RECURSE installed RELATIVE "${WORK}/prefix/include/nimbrel" "${WORK}/prefix/include/nimbrel/*.h")
+foreach(header IN LISTS installed)
+    file(STRINGS "${WORK}/prefix/include/nimbrel/${header}" includes REGEX "^#include \"")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+        if(NOT EXISTS "${WORK}/prefix/include/nimbrel/${included}")
+            message(FATAL_ERROR "the installed ${header} includes ${included}, which is not installed")
+        endif()
+    endforeach()
+endforeach()
 
 run("${CMAKE_COMMAND}" -S "${PROJECT}" -B "${WORK}/demo" -G "${GENERATOR}"
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${WORK}/prefix -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
