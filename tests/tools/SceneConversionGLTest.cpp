@@ -43,6 +43,33 @@ protected:
         return frames;
     }
 
+    // Converts `original` into scene.nsg and scene.nsgml among `files` and draws what the proxy
+    // loads from them.
+    std::vector<Testing::Frame> ConvertAndDraw(Scene& original, Testing::MemoryFileSystem& files, ResourceProxy& proxy)
+    {
+        IO::ByteWriter library;
+        IO::ByteWriter markup;
+        SceneTools::ConvertScene(original, "scene.nsg", library, markup);
+        files["scene.nsg"].assign(library.Data(), library.Data() + library.Size());
+        files["scene.nsgml"].assign(markup.Data(), markup.Data() + markup.Size());
+        Managed<Scene> converted(static_cast<Scene*>(proxy.Get(ResourceType::Scene, "scene.nsgml")));
+        EXPECT_NE(converted.Get(), &original);
+        return Draw(*converted);
+    }
+
+    void ExpectSameBytes(const std::vector<Testing::Frame>& expected, const std::vector<Testing::Frame>& frames)
+    {
+        for (size_t i = 0; i < times.size(); ++i) {
+            SCOPED_TRACE("at " + std::to_string(times[i]));
+            ASSERT_EQ(frames[i].width, expected[i].width);
+            ASSERT_EQ(frames[i].height, expected[i].height);
+            int differing = 0;
+            for (size_t b = 0; b < expected[i].rgb.size(); ++b)
+                differing += frames[i].rgb[b] != expected[i].rgb[b];
+            EXPECT_EQ(differing, 0) << "bytes of the converted scene's frame that differ from the original's";
+        }
+    }
+
     // Before, inside and after the animation's keys.
     const std::vector<double> times = {0.0, 0.7, 2.5};
 };
@@ -71,15 +98,7 @@ TEST_F(SceneConversionGLTest, ConvertedCOLLADASceneDrawsTheSamePixelsAtThreeTime
 
     Managed<Scene> original(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "scene.dae")));
     const std::vector<Testing::Frame> expected = Draw(*original);
-
-    IO::ByteWriter library;
-    IO::ByteWriter markup;
-    SceneTools::ConvertScene(*original, "scene.nsg", library, markup);
-    (*files)["scene.nsg"].assign(library.Data(), library.Data() + library.Size());
-    (*files)["scene.nsgml"].assign(markup.Data(), markup.Data() + markup.Size());
-    Managed<Scene> converted(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "scene.nsgml")));
-    ASSERT_NE(converted.Get(), original.Get());
-    const std::vector<Testing::Frame> frames = Draw(*converted);
+    const std::vector<Testing::Frame> frames = ConvertAndDraw(*original, *files, *proxy);
 
     state->effects.Pop();
     state->depthStencilStates.Pop();
@@ -94,15 +113,7 @@ TEST_F(SceneConversionGLTest, ConvertedCOLLADASceneDrawsTheSamePixelsAtThreeTime
     EXPECT_TRUE(Testing::Near(lit, {lit[0], lit[0] / 2, 0}, 1)) << Testing::ToText(lit);
     EXPECT_NE(expected[0].rgb, expected[1].rgb);
     EXPECT_NE(expected[1].rgb, expected[2].rgb);
-    for (size_t i = 0; i < times.size(); ++i) {
-        SCOPED_TRACE("at " + std::to_string(times[i]));
-        EXPECT_EQ(frames[i].width, expected[i].width);
-        EXPECT_EQ(frames[i].height, expected[i].height);
-        int differing = 0;
-        for (size_t b = 0; b < expected[i].rgb.size() && b < frames[i].rgb.size(); ++b)
-            differing += frames[i].rgb[b] != expected[i].rgb[b];
-        EXPECT_EQ(differing, 0) << "bytes of the converted scene's frame that differ from the original's";
-    }
+    ExpectSameBytes(expected, frames);
 }
 
 // Draws every drawable with one program.
@@ -159,13 +170,7 @@ TEST_F(SceneConversionGLTest, ConvertedGltfSceneWithRotationAndCubicAnimationsDr
 
     Managed<Scene> original(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "scene.glb")));
     const std::vector<Testing::Frame> expected = Draw(*original);
-    IO::ByteWriter library;
-    IO::ByteWriter markup;
-    SceneTools::ConvertScene(*original, "scene.nsg", library, markup);
-    (*files)["scene.nsg"].assign(library.Data(), library.Data() + library.Size());
-    (*files)["scene.nsgml"].assign(markup.Data(), markup.Data() + markup.Size());
-    Managed<Scene> converted(static_cast<Scene*>(proxy->Get(ResourceType::Scene, "scene.nsgml")));
-    const std::vector<Testing::Frame> frames = Draw(*converted);
+    const std::vector<Testing::Frame> frames = ConvertAndDraw(*original, *files, *proxy);
     state->effects.Pop();
 
     // The bar lies across x = -0.4 at first, then turns and moves, so equal frames say
@@ -174,14 +179,7 @@ TEST_F(SceneConversionGLTest, ConvertedGltfSceneWithRotationAndCubicAnimationsDr
     EXPECT_TRUE(Testing::Near(expected[0].At(19, 20), {0, 0, 0}, 2)) << Testing::ToText(expected[0].At(19, 20));
     EXPECT_NE(expected[0].rgb, expected[1].rgb);
     EXPECT_NE(expected[1].rgb, expected[2].rgb);
-    for (size_t i = 0; i < times.size(); ++i) {
-        SCOPED_TRACE("at " + std::to_string(times[i]));
-        ASSERT_EQ(frames[i].rgb.size(), expected[i].rgb.size());
-        int differing = 0;
-        for (size_t b = 0; b < expected[i].rgb.size(); ++b)
-            differing += frames[i].rgb[b] != expected[i].rgb[b];
-        EXPECT_EQ(differing, 0) << "bytes of the converted scene's frame that differ from the original's";
-    }
+    ExpectSameBytes(expected, frames);
 }
 
 }  // namespace scene_conversion_gl_test
