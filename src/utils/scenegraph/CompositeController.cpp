@@ -27,9 +27,8 @@ void CompositeController::SetComponent(int index, Controller* source, int source
         auto* composite = dynamic_cast<CompositeController*>(source);
         if (composite && composite->DependsOn(this))
             throw Exception("CompositeController::SetComponent(): the source depends on this controller");
-        source->AddRef();
     }
-    sources[index].Set(source);
+    sources[index] = Share(source);
     indices[index] = source ? sourceComponent : -1;
 }
 

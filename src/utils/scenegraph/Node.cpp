@@ -50,9 +50,8 @@ void Node::AddChild(Node* node)
         throw Exception("Node::AddChild(): no node given");
     if (node == this || node->Contains(this))
         throw Exception("Node::AddChild(): a node cannot be placed below itself");
-    node->AddRef();
     node->parent = this;
-    children.Add(Managed<Node>(node));
+    children.Add(Share(node));
 }
 
 bool Node::RemoveChild(Node* node)

@@ -52,8 +52,7 @@ int ClampToInt(double value)
 
 Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root)
 {
-    this->skin.Set(skin);
-    skin->AddRef();
+    this->skin = Share(skin);
     SetTitle("Sequencer");
     SetSize(960, 240);
     Draw2D::Blitter* painter = GetPainter();

@@ -134,9 +134,7 @@ void SyncData::SetBlockSlot(int index, Block* block)
         throw Exception(String::Format("SyncData::SetBlockSlot(): The slot %d is outside 0 ... %d", index, blocks.Count()));
     if (block && IndexOfTrackGroup(block->GetGroup()) < 0)
         throw Exception("SyncData::SetBlockSlot(): The block's track group is not part of this sync data");
-    if (block)
-        block->AddRef();
-    Managed<Block> held(block);
+    Managed<Block> held = Share(block);
     if (index == blocks.Count())
         blocks.Add(std::move(held));
     else

@@ -10,21 +10,11 @@ FontFace::FontFace()
         offset = Math::Vector2t<int>(0, 0);
 }
 
-FontFace::~FontFace()
-{
-    for (Bitmap2D* glyph : glyphs)
-        if (glyph)
-            glyph->Release();
-}
+FontFace::~FontFace() = default;
 
 void FontFace::SetGlyph(int code, Bitmap2D* bitmap)
 {
-    if (bitmap)
-        bitmap->AddRef();
-    Bitmap2D*& glyph = glyphs[Code(code)];
-    if (glyph)
-        glyph->Release();
-    glyph = bitmap;
+    glyphs[Code(code)] = Share(bitmap);
 }
 
 int FontFace::Measure(const char* text, int length) const

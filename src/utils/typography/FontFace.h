@@ -40,7 +40,7 @@ public:
     Math::Vector2t<int> GetOffset(int code) const { return offsets[Code(code)]; }
     // Takes a reference to the bitmap (which may be null) and releases the previous glyph.
     void SetGlyph(int code, Bitmap2D* bitmap);
-    Bitmap2D* GetGlyph(int code) const { return glyphs[Code(code)]; }
+    Bitmap2D* GetGlyph(int code) const { return glyphs[Code(code)].Get(); }
 
     // The pen's advance over the text, the sum of the characters' advances.
     int Measure(const char* text, int length) const;
@@ -53,7 +53,7 @@ private:
     int lineHeight = 0;
     int advances[CodeCount] = {};
     Math::Vector2t<int> offsets[CodeCount];
-    Bitmap2D* glyphs[CodeCount] = {};  // a reference each
+    Managed<Bitmap2D> glyphs[CodeCount];
 };
 
 }  // namespace Nimbrel::Utils::Typography
