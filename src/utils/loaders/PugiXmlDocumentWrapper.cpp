@@ -6,8 +6,8 @@
 
 namespace Nimbrel::Utils::Loaders {
 
-PugiXmlDocumentWrapper::PugiXmlDocumentWrapper(std::unique_ptr<pugi::xml_document> document)
-    : document(std::move(document))
+PugiXmlDocumentWrapper::PugiXmlDocumentWrapper(std::unique_ptr<pugi::xml_document> document, Object* text)
+    : text(Share(text)), document(std::move(document))
 {
 }
 

@@ -88,6 +88,26 @@ bool Compose(uint64_t mantissa, int exponent, bool negative, float& out)
     return true;
 }
 
+// An exponent, (e|E)[+-]digits, at `at`: adds its value to `exponent` and returns the
+// character after it; `at` itself when there is none; null for an 'e' without digits. A fifth
+// digit stays unread, so the token is left to the careful reading.
+[[gnu::always_inline]] inline const char* ReadExponent(const char* at, const char* end, int& exponent)
+{
+    if (at == end || (*at != 'e' && *at != 'E'))
+        return at;
+    ++at;
+    const bool down = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+'))
+        ++at;
+    int written = 0, count = 0;
+    for (; at < end && unsigned(*at - '0') <= 9 && count < 4; ++at, ++count)
+        written = written * 10 + (*at - '0');
+    if (count == 0)
+        return nullptr;
+    exponent += down ? -written : written;
+    return at;
+}
+
 // Decimal numbers of up to 19 significant digits and a power of ten within 22 (what exporters
 // write) are read through Compose; every other form is left to from_chars (false), so the
 // result is always the float nearest to the text.
@@ -120,18 +140,9 @@ bool FastFloat(const char* at, const char* end, float& out)
     }
     if (!digits)
         return false;
-    if (at < end && (*at == 'e' || *at == 'E')) {
-        ++at;
-        const bool down = at < end && *at == '-';
-        if (at < end && (*at == '-' || *at == '+'))
-            ++at;
-        int written = 0, count = 0;
-        for (; at < end && unsigned(*at - '0') <= 9 && count < 4; ++at, ++count)
-            written = written * 10 + (*at - '0');
-        if (count == 0)
-            return false;
-        exponent += down ? -written : written;
-    }
+    at = ReadExponent(at, end, exponent);
+    if (!at)
+        return false;
     if (at != end)
         return false;
     return Compose(mantissa, exponent, negative, out);
@@ -218,18 +229,9 @@ bool QuickFloat(const char*& at, const char* end, float& out)
     }
     if (digits == 0)
         return false;
-    if (*p == 'e' || *p == 'E') {
-        ++p;
-        const bool down = p < end && *p == '-';
-        if (p < end && (*p == '-' || *p == '+'))
-            ++p;
-        int written = 0, count = 0;
-        for (; p < end && unsigned(*p - '0') <= 9 && count < 4; ++p, ++count)
-            written = written * 10 + (*p - '0');
-        if (count == 0)
-            return false;
-        exponent += down ? -written : written;
-    }
+    p = ReadExponent(p, end, exponent);
+    if (!p)
+        return false;
     if (p < end && !IsSpace(*p))
         return false;
     if (!Compose(mantissa, exponent, negative, out))
