@@ -3,9 +3,14 @@
 #include "core/Exception.h"
 #include "core/Managed.h"
 #include "io/Buffer.h"
+#include "io/FileInfo.h"
+#include "io/Stream.h"
 #include "utils/Resource.h"
 #include "utils/Scene.h"
+#include "utils/loaders/PrivateRequest.h"
 #include "utils/loaders/PugiXmlDocumentWrapper.h"
+#include "utils/loaders/XmlLoader.h"
+#include "utils/loaders/ZipFileSystem.h"
 #include "utils/loaders/collada/Parser.h"
 #include "utils/loaders/collada/TexturePath.h"
 #include "utils/xml/Document.h"
@@ -40,20 +45,90 @@ Xml::Document* ParseUtf16(const IO::Buffer& bytes)
     return new PugiXmlDocumentWrapper(std::move(document));
 }
 
+// The whole of an entry of the archive; the archive's refusal (a missing entry, a wrong
+// checksum) follows "COLLADA archive '<descriptor>': ".
+Managed<IO::Buffer> ReadEntry(ZipFileSystem& archive, const String& path, const String& descriptor)
+{
+    Managed<IO::Stream> entry;
+    try {
+        entry.Set(archive.OpenFile(path, IO::FileModeRead));
+    } catch (const Exception& error) {
+        throw Exception("COLLADA archive '" + descriptor + "': " + error.GetMessage());
+    }
+    // The archive hands out entries inflated whole, so the length is what it holds.
+    const int length = entry->GetLength();
+    Managed<IO::Buffer> buffer(new IO::Buffer(length));
+    if (length > 0 && entry->Read(buffer->Data(), 1, length) != length)
+        throw Exception("COLLADA archive '" + descriptor + "': " + path + " could not be read whole");
+    return buffer;
+}
+
+// The archive's top: whether it holds manifest.xml, and its .dae documents.
+bool ListTop(ZipFileSystem& archive, Array<String>& documents)
+{
+    Array<IO::FileInfo*> files;
+    archive.GetFiles("", files);
+    bool manifest = false;
+    for (IO::FileInfo* file : files) {
+        std::unique_ptr<IO::FileInfo> owned(file);
+        if (file->IsDirectory())
+            continue;
+        if (file->GetName().ToLower() == "manifest.xml")
+            manifest = true;
+        else if (file->GetExtension().ToLower() == ".dae")
+            documents.Add(file->GetPath());
+    }
+    return manifest;
+}
+
+// A .zae archive is a zip whose manifest.xml names the document inside it in <dae_root>, as a
+// relative URI; an archive without a manifest holding one .dae document at its top is taken
+// as naming that one, as exporters write them too. The bytes of that document.
+Managed<IO::Buffer> ArchivedDocument(ResourceProxy* proxy, const String& descriptor)
+{
+    Managed<IO::Stream> stream = RequestPrivate<IO::Stream>(proxy, ResourceType::InputStream, descriptor);
+    Managed<ZipFileSystem> archive(new ZipFileSystem(stream.Get()));
+    Array<String> documents;
+    if (!ListTop(*archive, documents)) {
+        if (documents.Count() != 1)
+            throw Exception(String::Format("COLLADA archive '%s' holds no manifest.xml and %d .dae documents at its top",
+                                           descriptor.CStr(), documents.Count()));
+        return ReadEntry(*archive, documents[0], descriptor);
+    }
+    Managed<IO::Buffer> manifestBytes = ReadEntry(*archive, "manifest.xml", descriptor);
+    Managed<Xml::Document> manifest(
+        XmlLoader::Parse(manifestBytes->Data(), static_cast<size_t>(manifestBytes->GetSize())));
+    Xml::Element* root = manifest->GetRoot();
+    String named = root && root->GetName() == "dae_root" ? root->GetInnerText().Trim() : String();
+    if (named.Length() == 0)
+        throw Exception("COLLADA archive '" + descriptor + "': manifest.xml names no document (<dae_root>)");
+    Array<String> candidates;
+    COLLADA::TexturePathCandidates(named, "", candidates);
+    return ReadEntry(*archive, candidates[0], descriptor);
+}
+
 }  // namespace collada_loader_detail
 
 Object* COLLADALoader::Load(ResourceType, const String& descriptor, ResourceProxy* proxy)
 {
+    // The bytes are read once, privately (a scene file is tens of megabytes, and the proxy
+    // keeps the scene, not its text), and parsed here.
+    auto read = [&] {
+        return HasExtension(descriptor, {".zae"}) ? collada_loader_detail::ArchivedDocument(proxy, descriptor)
+                                                  : RequestPrivate<IO::Buffer>(proxy, ResourceType::Buffer, descriptor);
+    };
     Managed<Xml::Document> document;
     {
-        Resource<IO::Buffer, ResourceType::Buffer> bytes(proxy, descriptor);
-        if (collada_loader_detail::LooksUtf16(static_cast<const uint8_t*>(bytes->Data()), bytes->GetSize()))
+        Managed<IO::Buffer> bytes = read();
+        if (collada_loader_detail::LooksUtf16(bytes->Data(), bytes->GetSize()))
             document.Set(collada_loader_detail::ParseUtf16(*bytes));
-    }
-    if (!document) {
-        Resource<Xml::Document, ResourceType::XmlDocument> xml(proxy, descriptor);
-        xml->AddRef();
-        document.Set(xml.Get());
+        else if (Xml::Document* parsed = XmlLoader::ParseInPlace(bytes.Get()))
+            document.Set(parsed);
+        else {
+            // Malformed: the message comes from a parse of a fresh copy, as the XML loader's does.
+            bytes = read();
+            document.Set(XmlLoader::Parse(bytes->Data(), static_cast<size_t>(bytes->GetSize())));
+        }
     }
     Xml::Element* root = document->GetRoot();
     if (!root || !(root->GetName() == "COLLADA"))

@@ -1,0 +1,117 @@
+// COLLADA archives (.zae): a zip whose manifest.xml names the document inside it. The archives
+// are written here by the zip writer; the document is the shared one-triangle scene.
+#include "ColladaFixture.h"
+#include "support/TempFolder.h"
+#include "writers/ZipWriter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Nimbrel;
+using namespace Nimbrel::Testing;
+
+namespace {
+
+std::string TriangleScene()
+{
+    return Collada(TriangleGeometry() + VisualScene("<node id=\"n\"><instance_geometry url=\"#tri\"/></node>"));
+}
+
+std::vector<uint8_t> Archive(const std::vector<Writers::ZipEntry>& entries)
+{
+    TempFolder temp;
+    Writers::WriteZip(temp / "scene.zae", entries);
+    const std::string bytes = temp.Read("scene.zae");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The first '<COLLADA' of the stored document made '(COLLADA': the entry no longer matches its
+// checksum.
+std::vector<uint8_t> Corrupted(std::vector<uint8_t> archive)
+{
+    const std::string text(archive.begin(), archive.end());
+    const size_t at = text.find("<COLLADA");
+    if (at != std::string::npos)
+        archive[at] = '(';
+    return archive;
+}
+
+std::string Manifest(const std::string& root)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dae_root>" + root + "</dae_root>\n";
+}
+
+}  // namespace
+
+// The manifest's root is a relative URI: "./", a folder and a percent-escape are followed, and
+// the document may be stored or deflated. Without a manifest, the one document at the top is
+// the scene.
+TEST(ColladaArchive, TheDocumentTheManifestNamesIsImported)
+{
+    struct Case {
+        const char* root;   // as the manifest writes it; null: no manifest
+        const char* entry;  // where the archive holds the document
+        bool deflated;
+    } cases[] = {
+        {"./scene.dae", "scene.dae", false},
+        {"models/my%20ship.dae", "models/my ship.dae", true},
+        {"  scene.dae\n", "scene.dae", true},
+        {nullptr, "Ship.DAE", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::vector<Writers::ZipEntry> entries = {{"models/other.dae", "not the document", false},
+                                                  {c.entry, TriangleScene(), c.deflated}};
+        if (c.root)
+            entries.push_back({"manifest.xml", Manifest(c.root), false});
+        ColladaFiles files;
+        files.PutBytes("ship.zae", Archive(entries));
+        Managed<Utils::Scene> scene = files.Load("ship.zae");
+        ASSERT_NE(scene->GetGeometry("tri").Get(), nullptr);
+        EXPECT_EQ(scene->GetGeometry("tri")->GetIndexCount(), 3);
+    }
+}
+
+// Archives that lie about what they hold are refused with what is missing.
+TEST(ColladaArchive, ArchivesThatLieAreRefused)
+{
+    const std::string scene = TriangleScene();
+    const std::vector<uint8_t> document(scene.begin(), scene.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"no manifest and two documents", Archive({{"a.dae", TriangleScene(), true}, {"b.dae", TriangleScene(), true}}),
+         "COLLADA archive 'ship.zae' holds no manifest.xml and 2 .dae documents at its top"},
+        {"no manifest and the document in a folder", Archive({{"models/a.dae", TriangleScene(), true}}),
+         "COLLADA archive 'ship.zae' holds no manifest.xml and 0 .dae documents at its top"},
+        {"a missing document", Archive({{"manifest.xml", Manifest("./gone.dae"), false}}),
+         "COLLADA archive 'ship.zae': Couldn't locate file in zip-archive: "},
+        {"a document whose checksum fails", Corrupted(Archive({{"manifest.xml", Manifest("scene.dae"), false},
+                                                                {"scene.dae", TriangleScene(), false}})),
+         "COLLADA archive 'ship.zae': Couldn't close file in zip-archive: scene.dae"},
+        {"an empty root", Archive({{"manifest.xml", Manifest(" "), false}, {"scene.dae", TriangleScene(), false}}),
+         "manifest.xml names no document"},
+        {"another root", Archive({{"manifest.xml", "<manifest>scene.dae</manifest>", false}}),
+         "manifest.xml names no document"},
+        {"a document that is not COLLADA", Archive({{"manifest.xml", Manifest("scene.dae"), false},
+                                                    {"scene.dae", "<scene/>", false}}),
+         "Not a COLLADA document"},
+        {"not an archive", document, "Could not open Zip-archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColladaFiles files;
+        files.PutBytes("ship.zae", c.bytes);
+        try {
+            files.Load("ship.zae");
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& error) {
+            EXPECT_THAT(error.GetMessage().CStr(), testing::HasSubstr(c.message));
+        }
+    }
+}
