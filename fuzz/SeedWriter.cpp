@@ -485,6 +485,13 @@ void ColladaSeeds()
 
     // A skin of two joints found below its instance's skeleton, with weights through a source.
     Seed("collada", "skinned.dae", text(Testing::SkinnedStrip::ColladaFile()));
+
+    // The scene in a .zae archive, a folder down and named by the manifest (the target names an
+    // input that starts as a zip does scene.zae).
+    Testing::TempFolder temp;
+    Writers::WriteZip(temp / "scene.zae", {{"manifest.xml", "<dae_root>./models/my%20scene.dae</dae_root>", false},
+                                           {"models/my scene.dae", scene, true}});
+    Seed("collada", "archive.zae", text(temp.Read("scene.zae")));
 }
 
 // glTF: the tests' quad with its buffer embedded, in a GLB and beside the document; primitives
