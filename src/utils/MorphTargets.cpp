@@ -4,6 +4,7 @@
 #include "core/String.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace Nimbrel::Utils {
 
@@ -14,6 +15,9 @@ MorphTargets::MorphTargets(int targetCount, int vertexCount) : targetCount(targe
             String::Format("MorphTargets: %d targets, more than the %d a morph takes", targetCount, MaxTargets));
     if (targetCount < 0 || vertexCount < 0)
         throw Exception(String::Format("MorphTargets: %d targets of %d vertices", targetCount, vertexCount));
+    if (int64_t(targetCount) * vertexCount * 3 > INT32_MAX)
+        throw Exception(
+            String::Format("MorphTargets: %d targets of %d vertices are too many", targetCount, vertexCount));
 }
 
 void MorphTargets::SetDeltas(int target, Kind kind, const float* values)

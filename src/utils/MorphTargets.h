@@ -20,8 +20,9 @@ public:
     static constexpr int MaxTargets = 256;
     enum Kind : int { KindPosition, KindNormal, KindTangent, KindCount };
 
-    // Throws "MorphTargets: N targets, more than the 256 a morph takes" above MaxTargets and
-    // "MorphTargets: N targets of M vertices" for a negative count.
+    // Throws "MorphTargets: N targets, more than the 256 a morph takes" above MaxTargets,
+    // "MorphTargets: N targets of M vertices" for a negative count and "... are too many" when
+    // one kind's deltas would pass 2^31 - 1 floats.
     MorphTargets(int targetCount, int vertexCount);
 
     int GetTargetCount() const { return targetCount; }

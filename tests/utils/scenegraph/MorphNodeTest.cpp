@@ -5,6 +5,7 @@
 
 #include "support/AllocationWatch.h"
 #include "support/Expect.h"
+#include "utils/MorphTargets.h"
 #include "utils/MorphWeights.h"
 #include "utils/scenegraph/DrawGeometryNode.h"
 #include "utils/scenegraph/LinearController.h"
@@ -174,12 +175,24 @@ TEST_F(MorphNodeTest, SteadyFramesAllocateNothing)
     EXPECT_EQ(watch.AllocationCount(), 0u);
 }
 
-TEST(MorphNode, RefusesTargetCountsItCannotWeigh)
+TEST(MorphNode, RefusesTargetCountsItCannotWeighOrHold)
 {
     Managed<LinearController> weights(new LinearController(1, nullptr));
     EXPECT_THROW_MESSAGE(MorphNode(257, weights.Get()), "MorphNode: 257 targets, more than the 256 a morph takes");
     EXPECT_THROW_MESSAGE(MorphNode(-1, weights.Get()), "MorphNode: a morph cannot have -1 targets");
     EXPECT_THROW_MESSAGE(MorphNode(3, nullptr), "MorphNode: a morph of 3 targets has no weights");
+    // A geometry's targets: as many as a morph takes, deltas that fit an array, known targets.
+    EXPECT_THROW_MESSAGE(MorphTargets(257, 4), "MorphTargets: 257 targets, more than the 256 a morph takes");
+    EXPECT_THROW_MESSAGE(MorphTargets(256, 3000000), "MorphTargets: 256 targets of 3000000 vertices are too many");
+    MorphTargets two(2, 1);
+    const float delta[] = {1, 2, 3};
+    EXPECT_THROW_MESSAGE(two.SetDeltas(2, MorphTargets::KindNormal, delta), "MorphTargets: no target 2");
+    EXPECT_EQ(two.GetDeltas(0, MorphTargets::KindNormal), nullptr);
+    two.SetDeltas(1, MorphTargets::KindNormal, delta);
+    EXPECT_EQ(Floats(two.GetDeltas(1, MorphTargets::KindNormal), two.GetDeltas(1, MorphTargets::KindNormal) + 3),
+              (Floats{1, 2, 3}));
+    EXPECT_EQ(Floats(two.GetDeltas(0, MorphTargets::KindNormal), two.GetDeltas(0, MorphTargets::KindNormal) + 3),
+              (Floats{0, 0, 0}));
 }
 
 }  // namespace morph_node_test

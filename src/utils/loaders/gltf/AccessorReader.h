@@ -37,6 +37,10 @@ public:
     void ReadIndices(int index, std::vector<uint32_t>& out);
     // The bytes of buffer view `index`: a pointer into its buffer and their number.
     const unsigned char* BufferViewBytes(int index, size_t& size) const;
+    // Counts `values` made from the accessor's against the budget, for what a caller builds
+    // beyond the values it reads (morph deltas every target gets once one target gives them);
+    // throws as a read past the budget does.
+    void Spend(int accessor, size_t values);
 
 private:
     // The bytes of the accessor's elements: `first` points at element 0, elements are
@@ -48,7 +52,6 @@ private:
     };
     Layout Locate(const char* what, int accessor, int bufferView, size_t byteOffset, size_t count,
                   int componentType, int components, bool strided) const;
-    void Spend(int accessor, size_t values);
     // The sparse part's element indices and the layout of its values.
     void ReadSparse(int index, std::vector<uint32_t>& positions, Layout& values) const;
 

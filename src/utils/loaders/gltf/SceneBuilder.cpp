@@ -673,6 +673,17 @@ Geometry* SceneBuilder::BuildPrimitive(int meshIndex, int primitiveIndex)
 MorphTargets* SceneBuilder::ReadTargets(const tinygltf::Primitive& primitive, const String& where, size_t vertexCount)
 {
     static const char* const kinds[MorphTargets::KindCount] = {"POSITION", "NORMAL", "TANGENT"};
+    // A kind one target gives takes room for every target: charged against the file's budget
+    // first, so targets sharing one accessor cannot make the engine allocate more than the
+    // file justifies.
+    for (int kind = 0; kind < MorphTargets::KindCount; ++kind)
+        for (const auto& target : primitive.targets) {
+            auto given = target.find(kinds[kind]);
+            if (given != target.end()) {
+                reader.Spend(given->second, primitive.targets.size() * vertexCount * 3);
+                break;
+            }
+        }
     Managed<MorphTargets> targets(new MorphTargets(int(primitive.targets.size()), int(vertexCount)));
     std::vector<float> deltas;
     for (size_t t = 0; t < primitive.targets.size(); ++t) {

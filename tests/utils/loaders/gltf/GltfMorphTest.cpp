@@ -115,7 +115,21 @@ TEST_F(GltfMorphTest, FilesThatLieAboutTheirTargetsEndInARefusalNamingThem)
     GltfWriter nanDeltas = Quad::GltfFile();
     const int nan = nanDeltas.AddFloats({0, 0, 0, 0, 0, 0, 0, std::numeric_limits<float>::quiet_NaN(), 0, 0, 1, 0},
                                         "VEC3");
+    // 256 targets sharing one accessor of a million positions the file does not hold: deltas
+    // for every target would be 768 million floats from a file of a few kilobytes.
+    GltfWriter shared;
+    const int many = shared.Add("accessors", R"({"componentType": 5126, "count": 1000000, "type": "VEC3"})");
+    shared.AddIndices({0, 1, 2});
+    std::string targets;
+    for (int t = 0; t < 256; ++t)
+        targets += (t ? ", " : "") + std::string("{\"POSITION\": ") + std::to_string(many) + "}";
+    shared.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(many) +
+                             "}, \"indices\": 1, \"targets\": [" + targets + "]}]}");
+    shared.Add("nodes", R"({"mesh": 0})");
+    shared.Add("scenes", R"({"nodes": [0]})");
     const Case cases[] = {
+        {"targets sharing one accessor past the file's budget", shared.Json(GltfWriter::Embedded),
+         "Accessor 0: its 768000000 values are more than the file's size can justify"},
         {"a second primitive with fewer targets",
          With(plain, R"(, "NORMAL": 5}]}])", R"(, "NORMAL": 5}]}, {"attributes": {"POSITION": 0}, "indices": 2, )"
                                              R"("targets": [{"POSITION": 3}]}])"),
