@@ -26,6 +26,7 @@ const char* const ParameterSet::Names[SemanticCount] = {
     "Transparency",
     "Displacement",
     "Reflectivity",
+    "IndexOfRefraction",
     "Normal",
     "Diffuse",
     "Specular",

@@ -48,6 +48,7 @@ public:
         SemanticTransparency,                // float
         SemanticDisplacement,                // float
         SemanticReflectivity,                // float
+        SemanticIndexOfRefraction,           // float
         SemanticNormal,                      // float3
         SemanticDiffuse,                     // float3
         SemanticSpecular,                    // float3

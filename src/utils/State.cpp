@@ -31,6 +31,7 @@ State::State()
     transparency.Push(0.0f);
     displacement.Push(0.0f);
     reflectivity.Push(0.0f);
+    indicesOfRefraction.Push(1.0f);
     normals.Push(Math::Vector3t<float>(0.0f, 0.0f, 1.0f));
     diffuseColors.Push(Math::Vector3t<float>(1.0f, 1.0f, 1.0f));
     specularColors.Push(Math::Vector3t<float>(0.0f, 0.0f, 0.0f));
@@ -92,6 +93,7 @@ void State::Begin()
         parameters.SetFloat(ParameterSet::SemanticTransparency, transparency.Top());
         parameters.SetFloat(ParameterSet::SemanticDisplacement, displacement.Top());
         parameters.SetFloat(ParameterSet::SemanticReflectivity, reflectivity.Top());
+        parameters.SetFloat(ParameterSet::SemanticIndexOfRefraction, indicesOfRefraction.Top());
         SetVector(parameters, ParameterSet::SemanticNormal, normals.Top());
         SetVector(parameters, ParameterSet::SemanticDiffuse, diffuseColors.Top());
         SetVector(parameters, ParameterSet::SemanticSpecular, specularColors.Top());

@@ -91,6 +91,7 @@ public:
     Stack<float> transparency;                     // 0
     Stack<float> displacement;                     // 0
     Stack<float> reflectivity;                     // 0
+    Stack<float> indicesOfRefraction;              // 1 (vacuum); "IndexOfRefraction"
     Stack<Math::Vector3t<float>> normals;          // (0, 0, 1)
     Stack<Math::Vector3t<float>> diffuseColors;    // (1, 1, 1)
     Stack<Math::Vector3t<float>> specularColors;   // (0, 0, 0)

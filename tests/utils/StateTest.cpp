@@ -37,7 +37,7 @@ const char* const AllSemantics =
     "float4x4 WorldViewProjectionInverse; float4x4 ViewInverse; float4x4 ViewProjectionInverse;"
     "float4x4 ProjectionInverse; float3 CameraPosition; float4 ScreenSpaceConformOffset;"
     "float4 ViewportConformFactor; float2 Resolution; float Time; float Shininess; float Transparency;"
-    "float Displacement; float Reflectivity; float3 Normal; float3 Diffuse; float3 Specular; float3 Emission;"
+    "float Displacement; float Reflectivity; float IndexOfRefraction; float3 Normal; float3 Diffuse; float3 Specular; float3 Emission;"
     "float3 Reflection; sampler2D ShininessMap; sampler2D TransparencyMap; sampler2D DisplacementMap;"
     "sampler2D ReflectivityMap; sampler2D NormalMap; sampler2D DiffuseMap; sampler2D SpecularMap;"
     "sampler2D EmissionMap; samplerCube ReflectionMap";
@@ -177,6 +177,7 @@ TEST_F(StateTest, BeginAsksTheDeviceInOrder)
         "Transparency.SetFloat",
         "Displacement.SetFloat",
         "Reflectivity.SetFloat",
+        "IndexOfRefraction.SetFloat",
         "Normal.SetFloat3",
         "Diffuse.SetFloat3",
         "Specular.SetFloat3",
@@ -289,6 +290,7 @@ protected:
         state->transparency.Push(0.25f);
         state->displacement.Push(0.5f);
         state->reflectivity.Push(0.75f);
+        state->indicesOfRefraction.Push(1.33f);
         state->normals.Push(Vector3t<float>(0.0f, 1.0f, 0.0f));
         state->diffuseColors.Push(Vector3t<float>(0.1f, 0.2f, 0.3f));
         state->specularColors.Push(Vector3t<float>(0.4f, 0.5f, 0.6f));
@@ -352,6 +354,7 @@ TEST_F(AutomaticParameterTest, EachValueNameReceivesItsValue)
         {"Transparency", "SetFloat", {0.25f}},
         {"Displacement", "SetFloat", {0.5f}},
         {"Reflectivity", "SetFloat", {0.75f}},
+        {"IndexOfRefraction", "SetFloat", {1.33f}},
         {"Normal", "SetFloat3", {0.0f, 1.0f, 0.0f}},
         {"Diffuse", "SetFloat3", {0.1f, 0.2f, 0.3f}},
         {"Specular", "SetFloat3", {0.4f, 0.5f, 0.6f}},
@@ -384,6 +387,7 @@ TEST_F(AutomaticParameterTest, InitialStateGivesIdentitiesAndTheDefaultMaterial)
     EXPECT_EQ(Parameter(*program, "Normal").Values(), (std::vector<float>{0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(Parameter(*program, "Diffuse").Values(), (std::vector<float>{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(Parameter(*program, "Specular").Values(), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(Parameter(*program, "IndexOfRefraction").Values(), (std::vector<float>{1.0f}));
     fresh->End();
 }
 

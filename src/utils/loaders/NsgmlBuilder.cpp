@@ -144,6 +144,8 @@ Managed<MaterialParameter> NsgmlBuilder::BuildParameter(Xml::Element& element)
         return BuildValueParameter<Displacement>(element);
     if (name == "reflectivity")
         return BuildValueParameter<Reflectivity>(element);
+    if (name == "index_of_refraction")
+        return BuildValueParameter<IndexOfRefraction>(element);
     if (name == "diffuse")
         return BuildVectorParameter<Diffuse>(element);
     if (name == "normal")

@@ -52,6 +52,7 @@ const struct {
     {NodeTypeTransparency, "transparency"},
     {NodeTypeDisplacement, "displacement"},
     {NodeTypeReflectivity, "reflectivity"},
+    {NodeTypeIndexOfRefraction, "index_of_refraction"},
     {NodeTypeDiffuse, "diffuse"},
     {NodeTypeNormal, "normal"},
     {NodeTypeSpecular, "specular"},

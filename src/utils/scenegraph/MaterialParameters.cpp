@@ -12,6 +12,8 @@ const Value::Kind Displacement::TheKind = {NodeTypeDisplacement, &State::displac
                                            &State::displacementComponents, &State::displacementSamplers, false};
 const Value::Kind Reflectivity::TheKind = {NodeTypeReflectivity, &State::reflectivity, &State::reflectivityMaps,
                                            &State::reflectivityComponents, &State::reflectivitySamplers, true};
+const Value::Kind IndexOfRefraction::TheKind = {NodeTypeIndexOfRefraction, &State::indicesOfRefraction, nullptr,
+                                                nullptr, nullptr, false};
 const Vector::Kind Diffuse::TheKind = {NodeTypeDiffuse, &State::diffuseColors, &State::diffuseMaps,
                                        &State::diffuseSamplers, {1, 1, 1}, true};
 const Vector::Kind Normal::TheKind = {NodeTypeNormal, &State::normals, &State::normalMaps, &State::normalSamplers,
@@ -74,7 +76,7 @@ void Value::Apply(State& state)
             controller->Evaluate(state, 1, &v);
         (state.*kind.values).Push(v);
     }
-    if (!texture.IsEmpty()) {
+    if (!texture.IsEmpty() && kind.maps) {
         PushTexture(state, kind.maps, kind.samplers);
         (state.*kind.components).Push(component);
     }
@@ -82,7 +84,7 @@ void Value::Apply(State& state)
 
 void Value::Unapply(State& state)
 {
-    if (!texture.IsEmpty()) {
+    if (!texture.IsEmpty() && kind.maps) {
         (state.*kind.components).Pop();
         PopTexture(state, kind.maps, kind.samplers);
     }

@@ -5,7 +5,8 @@
 // A Value parameter (shininess, transparency, displacement, reflectivity) pushes its
 // controller's first component on its scalar stack when it has a controller (reflectivity
 // pushes 1 without one), and its texture with the component that holds the value on its map
-// stacks when the texture handle holds one. A Vector parameter (diffuse, normal, specular,
+// stacks when the texture handle holds one (the index of refraction has no map: it pushes only
+// its value). A Vector parameter (diffuse, normal, specular,
 // emission, reflection) pushes three components over its default ((1, 1, 1) for diffuse,
 // (0, 0, 0) otherwise) when it has a controller (diffuse and reflection push the default
 // without one), and its texture. A parameter given a sampler state pushes it on its kind's
@@ -132,6 +133,7 @@ NIMBREL_MATERIAL_PARAMETER(Shininess, Value)
 NIMBREL_MATERIAL_PARAMETER(Transparency, Value)
 NIMBREL_MATERIAL_PARAMETER(Displacement, Value)
 NIMBREL_MATERIAL_PARAMETER(Reflectivity, Value)
+NIMBREL_MATERIAL_PARAMETER(IndexOfRefraction, Value)
 NIMBREL_MATERIAL_PARAMETER(Diffuse, Vector)
 NIMBREL_MATERIAL_PARAMETER(Normal, Vector)
 NIMBREL_MATERIAL_PARAMETER(Specular, Vector)

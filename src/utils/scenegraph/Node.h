@@ -37,6 +37,7 @@ enum NodeType : int {
     NodeTypeTransparency = 0x50002,
     NodeTypeDisplacement = 0x50003,
     NodeTypeReflectivity = 0x50004,
+    NodeTypeIndexOfRefraction = 0x50005,
     NodeTypeVector = 0x60000,
     NodeTypeDiffuse = 0x60001,
     NodeTypeNormal = 0x60002,

@@ -136,7 +136,7 @@ TEST_F(NsgmlWriterTest, WrittenMarkupReadsBackAsTheSameScene)
         "<shape type=\"box\" min=\"-1, -2, -3\" max=\"1, 2, 3.5\" bounds=\"drawable, solid\"/>"
         "<shape type=\"sphere\" position=\"(4, 5, 6)\" radius=\"0.75\" bounds=\"light, camera, playable\"/>"
         "<reflectivity tex=\"t.png\" comp=\"n\"/><transparency value=\"0.5\"/><normal value=\"0, 0, 1\"/>"
-        "</name></s>");
+        "<index_of_refraction value=\"1.5\"/></name></s>");
     const std::string markup = Written(*original);
     File("written.nsgml", markup);
     Managed<Scene> reread(static_cast<Scene*>(service->Load(ResourceType::Scene, "written.nsgml", proxy.Get())));
@@ -150,6 +150,7 @@ TEST_F(NsgmlWriterTest, WrittenMarkupReadsBackAsTheSameScene)
     EXPECT_THAT(expected, testing::HasSubstr("'top & \"tail\"'"));  // the description covers the tree
     EXPECT_THAT(expected, testing::HasSubstr("'line\nbreak\ttab'"));
     EXPECT_THAT(markup, testing::HasSubstr("xmag=\"4\""));  // an orthographic camera's magnification
+    EXPECT_THAT(markup, testing::HasSubstr("<index_of_refraction value=\"1.5\" />"));
 }
 
 TEST_F(NsgmlWriterTest, WhatMarkupCannotSayIsRefused)

@@ -389,7 +389,7 @@ TEST(MaterialParameters, PushWhatTheirKindPushesAndPopItAgain)
     Testing::FakeDevice device;
     Testing::FakeTexture2D texture(4, 4);
     State state;
-    Managed<Controller> green = Constant({0, 1}), half = Constant({0.5f});
+    Managed<Controller> green = Constant({0, 1}), half = Constant({0.5f}), glass = Constant({1.5f});
     struct Probe : public Node {
         int GetType() override { return 0; }
         void Traverse(State& s) override
@@ -397,6 +397,7 @@ TEST(MaterialParameters, PushWhatTheirKindPushesAndPopItAgain)
             diffuse = s.diffuseColors.Top();
             specularCount = s.specularColors.Count();
             reflectivity = s.reflectivity.Top();
+            refraction = s.indicesOfRefraction.Top();
             reflection = s.reflectionColors.Count();
             maps = s.transparencyMaps.Count();
             component = s.transparencyComponents.IsEmpty() ? -1 : s.transparencyComponents.Top();
@@ -404,7 +405,7 @@ TEST(MaterialParameters, PushWhatTheirKindPushesAndPopItAgain)
         }
         V diffuse{0, 0, 0};
         int specularCount = 0, reflection = 0, maps = 0, component = 0, transparency = 0;
-        float reflectivity = 0;
+        float reflectivity = 0, refraction = 0;
     };
     const int specularBefore = state.specularColors.Count(), reflectionBefore = state.reflectionColors.Count(),
               transparencyBefore = state.transparency.Count();
@@ -413,7 +414,10 @@ TEST(MaterialParameters, PushWhatTheirKindPushesAndPopItAgain)
     Managed<MaterialParameter> parameters[] = {
         Managed<MaterialParameter>(new Diffuse(green.Get())), Managed<MaterialParameter>(new Specular(nullptr)),
         Managed<MaterialParameter>(new Reflectivity(nullptr)), Managed<MaterialParameter>(new Reflection(nullptr)),
-        Managed<MaterialParameter>(new Transparency(TextureResource(&texture)))};
+        Managed<MaterialParameter>(new Transparency(TextureResource(&texture))),
+        Managed<MaterialParameter>(new IndexOfRefraction(glass.Get())),
+        // The index of refraction has no map: a texture given to it is not pushed anywhere.
+        Managed<MaterialParameter>(new IndexOfRefraction(TextureResource(&texture)))};
     for (auto& parameter : parameters)
         material->AddParameter(parameter.Get());
     Managed<ApplyMaterialNode> apply(new ApplyMaterialNode(material.Get()));
@@ -424,6 +428,7 @@ TEST(MaterialParameters, PushWhatTheirKindPushesAndPopItAgain)
     EXPECT_EQ(probe->diffuse, V(0, 1, 1));  // two components over the default (1, 1, 1)
     EXPECT_EQ(probe->specularCount, specularBefore);
     EXPECT_EQ(probe->reflectivity, 1);
+    EXPECT_EQ(probe->refraction, 1.5f);
     EXPECT_EQ(probe->reflection, reflectionBefore + 1);
     EXPECT_EQ(probe->maps, 1);
     EXPECT_EQ(probe->component, int(TextureComponentRed));

@@ -93,7 +93,7 @@ inline std::vector<int> StackDepths(const Utils::State& s)
             s.framebuffers.Count(), s.resolutions.Count(), s.cameraPositions.Count(), s.worlds.Count(),
             s.views.Count(), s.projections.Count(), s.secondShapes.Count(), s.blendStates.Count(),
             s.depthStencilStates.Count(), s.rasterizerStates.Count(), s.shininess.Count(), s.transparency.Count(),
-            s.displacement.Count(), s.reflectivity.Count(), s.normals.Count(), s.diffuseColors.Count(),
+            s.displacement.Count(), s.reflectivity.Count(), s.indicesOfRefraction.Count(), s.normals.Count(), s.diffuseColors.Count(),
             s.specularColors.Count(), s.emissionColors.Count(), s.reflectionColors.Count(), s.shininessMaps.Count(),
             s.transparencyMaps.Count(), s.displacementMaps.Count(), s.reflectivityMaps.Count(),
             s.shininessComponents.Count(), s.transparencyComponents.Count(), s.displacementComponents.Count(),

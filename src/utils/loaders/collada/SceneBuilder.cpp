@@ -49,6 +49,7 @@ constexpr ParameterKind ParameterKinds[] = {
     NIMBREL_COLLADA_PARAMETER("emission", Emission),       NIMBREL_COLLADA_PARAMETER("diffuse", Diffuse),
     NIMBREL_COLLADA_PARAMETER("shininess", Shininess),     NIMBREL_COLLADA_PARAMETER("reflective", Reflection),
     NIMBREL_COLLADA_PARAMETER("reflectivity", Reflectivity), NIMBREL_COLLADA_PARAMETER("specular", Specular),
+    NIMBREL_COLLADA_PARAMETER("index_of_refraction", IndexOfRefraction),
     // Only the textures of this name are read through the table; its values combine with the
     // transparent colour (TransparencyOf).
     NIMBREL_COLLADA_PARAMETER("transparency", Transparency),

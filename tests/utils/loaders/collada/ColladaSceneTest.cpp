@@ -435,7 +435,7 @@ TEST(ColladaScene, CamerasTakeTheirFieldOfViewFromAnyTwoOfItsValues)
     EXPECT_NEAR(wide, 126.869896f, 1e-3);
 }
 
-// Float values reach the material (shininess, reflectivity), and the transparency is what the
+// Float values reach the material (shininess, reflectivity, index of refraction), and the transparency is what the
 // transparent colour, the transparency value and the opaque mode leave see-through.
 TEST(ColladaScene, MaterialsTakeFloatValuesAndTheTransparencyOfTheOpaqueMode)
 {
@@ -468,6 +468,7 @@ TEST(ColladaScene, MaterialsTakeFloatValuesAndTheTransparencyOfTheOpaqueMode)
             values[material->GetParameter(i)->GetType()] = ValuesAt(material->GetParameter(i)->GetController(), 0)[0];
         EXPECT_EQ(values[NodeTypeShininess], 20.0f);
         EXPECT_EQ(values[NodeTypeReflectivity], 0.5f);
+        EXPECT_EQ(values[NodeTypeIndexOfRefraction], 1.5f);
         if (c.transparency < 0)
             EXPECT_EQ(values.count(NodeTypeTransparency), 0u);
         else
