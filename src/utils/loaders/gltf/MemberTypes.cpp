@@ -294,6 +294,10 @@ void CheckMemberTypes(const uint8_t* json, size_t length)
     const auto asset = document.find("asset");
     if (asset != document.end() && asset->is_object()) {
         const auto version = asset->find("version");
+        // glTF 1.0 exporters wrote the version as a number, which tinygltf reports as a
+        // missing asset.
+        if (version != asset->end() && version->is_number())
+            throw Exception(String("glTF version '") + version->dump().c_str() + "' is not read (2.x only)");
         if (version != asset->end() && !(version->is_string() && version->get_ref<const std::string&>().rfind("2.", 0) == 0))
             return;
     }

@@ -14,7 +14,7 @@
 // Members glTF does not define, "extras" and the contents of extensions are not checked.
 // Text that is not JSON passes: tinygltf's own refusal names where it fails; so does a
 // document whose asset.version is not a string starting "2." (the loader refuses it by its
-// version).
+// version). A version written as a number is refused here, as the loader would not see it.
 //
 // A wrong type throws an Exception naming the member by its path, as in
 // "glTF member materials[0].normalTexture.scale is not a number". The JSON's nesting must

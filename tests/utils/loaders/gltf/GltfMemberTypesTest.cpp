@@ -125,7 +125,10 @@ TEST_F(GltfMemberTypesTest, AttributeSetGapsOldContainersAndDataOfAnUnreadRequir
     EXPECT_THAT(Outcome(R"("material": 0)", R"("material": 0}, {"attributes": {"POSITION": 0, "COLOR_2": 1})"),
                 testing::HasSubstr("GltfLoader: Mesh 0 primitive 1: attribute COLOR_2 without COLOR_1"));
     EXPECT_EQ(Outcome(R"("TEXCOORD_0": 1)", R"("TEXCOORD_0": 1, "TEXCOORD_1": 1)"), "(loaded)");
-    // A glTF 1.0 binary container (version 1 in its header), whose JSON would be read as 2.0.
+    // glTF 1.0 files as some exporters wrote them: a version that is a number, a binary
+    // container of version 1 in its header (whose JSON would be read as 2.0).
+    EXPECT_THAT(Outcome(R"("version": "2.0")", R"("version": 1)"),
+                testing::HasSubstr("GltfLoader: glTF version '1' is not read (2.x only)"));
     const std::string header("glTF\1\0\0\0\x1c\0\0\0\x08\0\0\0\0\0\0\0{\"asset\"}", 28);
     (*files)["old.glb"] = MemoryFileSystem::Bytes(header.begin(), header.end());
     try {
