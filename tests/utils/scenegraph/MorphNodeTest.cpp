@@ -3,7 +3,6 @@
 // nodes it refuses, and frames that allocate nothing.
 #include "utils/scenegraph/MorphNode.h"
 
-#include "support/AllocationWatch.h"
 #include "support/Expect.h"
 #include "utils/MorphTargets.h"
 #include "utils/MorphWeights.h"
@@ -164,15 +163,7 @@ TEST_F(MorphNodeTest, SteadyFramesAllocateNothing)
 {
     if (!Testing::AllocationWatch::Available())
         GTEST_SKIP() << "needs the sanitizer runtime's allocation hooks";
-    device.recording = false;
-    effect->recording = false;
-    device.draws.reserve(200);
-    Frame(0.0);  // builds the parameter set and the state objects' first entries
-    Frame(0.5);
-    Testing::AllocationWatch watch;
-    for (int frame = 0; frame < 50; ++frame)
-        Frame(frame * 0.02);
-    EXPECT_EQ(watch.AllocationCount(), 0u);
+    Testing::ExpectSteadyFramesAllocateNothing(device, *effect, [&](double time) { Frame(time); });
 }
 
 TEST(MorphNode, RefusesTargetCountsItCannotWeighOrHold)

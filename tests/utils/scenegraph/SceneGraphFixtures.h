@@ -1,14 +1,17 @@
 #pragma once
 // What the scene-graph tests share: an effect that records what it is handed together with
-// the state it sees, a geometry whose draw can be made to throw, and the depths of every
-// render-state stack.
+// the state it sees, a geometry whose draw can be made to throw, the depths of every
+// render-state stack, and the check that steady frames allocate nothing.
 
 #include "core/Managed.h"
+#include "support/AllocationWatch.h"
 #include "support/FakeDevice.h"
 #include "utils/Effect.h"
 #include "utils/Geometry.h"
 #include "utils/State.h"
 #include "utils/ScopedPush.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -103,6 +106,22 @@ inline std::vector<int> StackDepths(const Utils::State& s)
             s.normalSamplers.Count(), s.diffuseSamplers.Count(), s.specularSamplers.Count(),
             s.emissionSamplers.Count(), s.reflectionSamplers.Count(), s.bonePalettes.Count(), s.morphWeights.Count(), s.programs.Count(),
             s.devices.Count()};
+}
+
+// Draws two frames, which make the parameter set and the state objects' first entries, then
+// fifty more, which must allocate nothing. `frame(time)` draws the scene at that time.
+template <class DrawFrame>
+void ExpectSteadyFramesAllocateNothing(FakeDevice& device, RecordingEffect& effect, DrawFrame frame)
+{
+    device.recording = false;
+    effect.recording = false;
+    device.draws.reserve(200);
+    frame(0.0);
+    frame(0.5);
+    AllocationWatch watch;
+    for (int i = 0; i < 50; ++i)
+        frame(i * 0.02);
+    EXPECT_EQ(watch.AllocationCount(), 0u);
 }
 
 }  // namespace Nimbrel::Testing
