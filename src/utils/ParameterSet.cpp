@@ -1,6 +1,7 @@
 #include "utils/ParameterSet.h"
 
-#include "core/HashMap.h"
+#include <memory>
+#include <unordered_map>
 
 namespace Nimbrel::Utils {
 
@@ -48,22 +49,19 @@ const char* const ParameterSet::Names[SemanticCount] = {
 
 namespace ParameterSetDetail {
 
+using SetCache = std::unordered_map<Graphics::Program*, std::unique_ptr<ParameterSet>>;
+
 // Made on first use and never destroyed: programs may still be destroyed (and so reach
 // Forget) while static objects are torn down at exit.
-HashMap<Graphics::Program*, ParameterSet*>& Cache()
+SetCache& Cache()
 {
-    static auto* cache = new HashMap<Graphics::Program*, ParameterSet*>();
+    static auto* cache = new SetCache();
     return *cache;
 }
 
 void Forget(Graphics::Program* program)
 {
-    HashMap<Graphics::Program*, ParameterSet*>& cache = Cache();
-    ParameterSet* set = nullptr;
-    if (!cache.TryGet(program, set))
-        return;
-    cache.Remove(program);
-    delete set;
+    Cache().erase(program);
 }
 
 void SetMatrix(Graphics::Parameter* parameter, const Math::Matrix4& matrix)
@@ -90,24 +88,17 @@ ParameterSet::ParameterSet(Graphics::Program* program) : program(program)
 
 ParameterSet& ParameterSet::For(Graphics::Program* program)
 {
-    HashMap<Graphics::Program*, ParameterSet*>& cache = ParameterSetDetail::Cache();
-    ParameterSet* set = nullptr;
-    if (cache.TryGet(program, set))
-        return *set;
+    ParameterSetDetail::SetCache& cache = ParameterSetDetail::Cache();
+    const auto found = cache.find(program);
+    if (found != cache.end())
+        return *found->second;
     Graphics::Program::AddDestroyHook(&ParameterSetDetail::Forget);
-    set = new ParameterSet(program);
-    try {
-        cache.Add(program, set);
-    } catch (...) {
-        delete set;
-        throw;
-    }
-    return *set;
+    return *cache.emplace(program, std::make_unique<ParameterSet>(program)).first->second;
 }
 
 int ParameterSet::CachedCount()
 {
-    return ParameterSetDetail::Cache().Count();
+    return static_cast<int>(ParameterSetDetail::Cache().size());
 }
 
 void ParameterSet::SetMatrices(const Math::Matrix4& world, const Math::Matrix4& view,
