@@ -1,7 +1,7 @@
 // Building scenes from COLLADA documents: the node tree, controllers for constants and
 // animations, materials, textures, cameras, lights, and the references that do not resolve.
 #include "ColladaFixture.h"
-#include "support/SceneInspection.h"
+#include "support/SceneTreeQueries.h"
 
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/DrawGeometryNode.h"

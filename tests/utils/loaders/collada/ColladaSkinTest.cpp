@@ -1,7 +1,7 @@
 // COLLADA skins built onto the fake device: the skeleton and bone nodes an instance_controller
 // becomes, its vertex weights reduced to four renormalised influences a vertex, and the
 // documents that lie about their skins.
-#include "support/SceneInspection.h"
+#include "support/SceneTreeQueries.h"
 #include "support/SkinnedStrip.h"
 #include "utils/loaders/collada/ColladaFixture.h"
 

@@ -7,7 +7,7 @@
 #include "support/GltfWriter.h"
 #include "support/ImageFixtures.h"
 #include "support/MemoryFileSystem.h"
-#include "support/SceneInspection.h"
+#include "support/SceneTreeQueries.h"
 #include "utils/DefaultResourceProxy.h"
 #include "utils/Geometry.h"
 #include "utils/Resource.h"

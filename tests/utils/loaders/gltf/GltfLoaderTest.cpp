@@ -2,7 +2,7 @@
 // type and primitive mode, attribute data in every layout, materials, images, the node tree,
 // and files that lie.
 #include "GltfFixture.h"
-#include "support/SceneInspection.h"
+#include "support/SceneTreeQueries.h"
 
 #include "support/Expect.h"
 #include "support/FixtureFile.h"
