@@ -1,9 +1,9 @@
 #include "FrameCapture.h"
 
 #include "core/Exception.h"
+#include "utils/Screenshot.h"
 #include "utils/audio/Stream.h"
 
-#include "writers/PngWriter.h"
 #include "writers/WavWriter.h"
 
 #include <algorithm>
@@ -11,20 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <vector>
 
 namespace host {
 
 using namespace Nimbrel;
-
-namespace frame_capture_detail {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace frame_capture_detail
 
 FrameCapture::FrameCapture(const String& folderName) : folder(folderName.CStr())
 {
@@ -72,30 +63,12 @@ void FrameCapture::RemoveFramesFrom(int first) const
 
 void FrameCapture::WriteFrame(int frame, int width, int height, const uint8_t* pixels) const
 {
-    const std::string path = folder + "/" + FrameName(frame);
-    std::unique_ptr<std::FILE, frame_capture_detail::FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        throw Exception(String::Format("Capture: Can not open '%s' for writing", path.c_str()));
-    Writers::PngFormat format;
-    format.width = static_cast<uint32_t>(width);
-    format.height = static_cast<uint32_t>(height);
-    format.compressionLevel = 1;
-    // The frame comes bottom row first, as GL reads it; the file stores the top row first.
-    const size_t stride = static_cast<size_t>(width) * 3;
-    std::vector<const uint8_t*> rows;
-    for (int y = height - 1; y >= 0; --y)
-        rows.push_back(pixels + stride * static_cast<size_t>(y));
-    std::vector<uint8_t> bytes;
-    if (!Writers::EncodePng(format, rows.data(), &bytes))
-        throw Exception(String::Format("Capture: Writing '%s' failed", path.c_str()));
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        throw Exception(String::Format("Capture: Writing '%s' failed", path.c_str()));
+    // Fast compression: a capture writes thousands of frames.
+    Utils::WritePicture((folder + "/" + FrameName(frame)).c_str(), width, height, pixels, 1);
 }
 
 void FrameCapture::WriteAudio(Utils::Audio::Stream* stream, int64_t first, int64_t end) const
 {
-    using namespace frame_capture_detail;
     const int channels = stream->GetChannelCount();
     const int rate = stream->GetSampleRate();
     first = std::clamp<int64_t>(first, 0, stream->GetSampleCount());

@@ -12,7 +12,6 @@
 // the span is written beside the frames.
 #include "CommandLine.h"
 #include "FrameCapture.h"
-#include "GLFrameReader.h"
 #include "LinuxProcessFigures.h"
 #include "Presentation.h"
 #include "Soak.h"
@@ -23,6 +22,7 @@
 #include "core/Managed.h"
 #include "graphics/Device.h"
 #include "graphics/gl/GL2CGDeviceFactory.h"
+#include "graphics/gl/GLFrameReader.h"
 #include "io/FileSystem.h"
 #include "io/NativeFileSystem.h"
 #include "io/StdStreams.h"
@@ -137,7 +137,7 @@ public:
 private:
     const CommandLine& line;
     FrameCapture files;
-    GLFrameReader reader;
+    Graphics::GLFrameReader reader;
     double started;
     int frameCount = 0;
     int written = 0;

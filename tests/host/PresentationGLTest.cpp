@@ -1,7 +1,7 @@
 // The presentation on the OpenGL device, over a copy of the demo's content: a floor program or
 // scene edited while frames are drawn is drawn with from the watcher's next poll on, the floor
 // flashes on the beat, and the scenes' animations play on the presentation's clock.
-#include "GLFrameReader.h"
+#include "graphics/gl/GLFrameReader.h"
 #include "Presentation.h"
 
 #include "platform/Clock.h"
@@ -44,7 +44,7 @@ protected:
     }
 
     // The picture's centre at 1 s (only the floor is shown), with the watch polled first.
-    uint32_t Centre(Utils::ResourceWatch& watch, host::Presentation& presentation, host::GLFrameReader& reader)
+    uint32_t Centre(Utils::ResourceWatch& watch, host::Presentation& presentation, Graphics::GLFrameReader& reader)
     {
         watch.Update();
         presentation.Draw(1.0f);
@@ -61,7 +61,7 @@ TEST_F(PresentationGLTest, AProgramOrSceneEditedWhilePlayingIsDrawnFromTheNextPo
         return;
     Managed<Utils::ResourceWatch> watch(new Utils::ResourceWatch(app->GetResourceProxy(), &GetSeconds));
     host::Presentation presentation(*app, *watch);
-    host::GLFrameReader reader(app->GetGraphicsDevice());
+    Graphics::GLFrameReader reader(app->GetGraphicsDevice());
     auto replace = [&](const std::string& file, const std::string& from, const std::string& to) {
         std::string text = temp.Read("data/" + file);
         ASSERT_NE(text.find(from), std::string::npos) << file;
@@ -91,7 +91,7 @@ TEST_F(PresentationGLTest, TheFloorFlashesOnTheBeatHeard)
         return;
     Managed<Utils::ResourceWatch> watch(new Utils::ResourceWatch(app->GetResourceProxy(), &GetSeconds));
     host::Presentation presentation(*app, *watch);
-    host::GLFrameReader reader(app->GetGraphicsDevice());
+    Graphics::GLFrameReader reader(app->GetGraphicsDevice());
     Utils::ProbeValue<float> beat("audio.beat");
     auto brightness = [&](float value) {
         beat = value;
@@ -128,7 +128,7 @@ TEST_F(PresentationGLTest, TheScenesAnimationsPlayOnThePresentationsClock)
         return;
     Managed<Utils::ResourceWatch> watch(new Utils::ResourceWatch(app->GetResourceProxy(), &GetSeconds));
     host::Presentation presentation(*app, *watch);
-    host::GLFrameReader reader(app->GetGraphicsDevice());
+    Graphics::GLFrameReader reader(app->GetGraphicsDevice());
     auto centre = [&](float t) {
         presentation.Draw(t);
         const uint8_t* pixel = reader.Read() + (static_cast<size_t>(120) * 320 + 160) * 3;

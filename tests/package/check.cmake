@@ -21,7 +21,7 @@ if(platform_headers)
     message(FATAL_ERROR "SDL-named headers were installed: ${platform_headers}")
 endif()
 foreach(internal utils/loaders/collada utils/loaders/gltf utils/loaders/ImageInput.h utils/loaders/NsgmlBuilder.h
-                 utils/TileNode.h)
+                 utils/PngWriter.h utils/TileNode.h)
     if(EXISTS "${WORK}/prefix/include/nimbrel/${internal}")
         message(FATAL_ERROR "the internal ${internal} was installed")
     endif()

@@ -1,6 +1,6 @@
 #include "support/ImageFixtures.h"
 
-#include "writers/PngWriter.h"
+#include "utils/PngWriter.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -63,7 +63,7 @@ void Put16(ImageBytes& out, unsigned value)
 
 ImageBytes EncodePng(const PngImage& image)
 {
-    Writers::PngFormat format;
+    Utils::PngFormat format;
     format.width = uint32_t(image.width);
     format.height = uint32_t(image.height);
     format.colourType = image.colourType;
@@ -76,7 +76,7 @@ ImageBytes EncodePng(const PngImage& image)
     for (int r = 0; r < image.height; ++r)
         rows.push_back(image.rows.data() + size_t(r) * rowBytes);
     ImageBytes out;
-    if (!Writers::EncodePng(format, rows.data(), &out))
+    if (!Utils::EncodePng(format, rows.data(), &out))
         throw std::runtime_error("EncodePng: libpng failed");
     return out;
 }

@@ -1,6 +1,6 @@
 #include "TextureImage.h"
 
-#include "writers/PngWriter.h"
+#include "utils/PngWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,7 @@ std::vector<uint8_t> MakeTexturePng()
             pixel[0] = Channel(r), pixel[1] = Channel(g), pixel[2] = Channel(b);
         }
 
-    Nimbrel::Writers::PngFormat format;
+    Nimbrel::Utils::PngFormat format;
     format.width = kSize;
     format.height = kSize;
     format.compressionLevel = 9;
@@ -46,7 +46,7 @@ std::vector<uint8_t> MakeTexturePng()
     for (int y = 0; y < kSize; ++y)
         rows.push_back(&pixels[y * kSize * 3]);
     std::vector<uint8_t> file;
-    if (!Nimbrel::Writers::EncodePng(format, rows.data(), &file))
+    if (!Nimbrel::Utils::EncodePng(format, rows.data(), &file))
         throw std::runtime_error("libpng could not write the texture");
     return file;
 }

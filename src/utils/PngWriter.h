@@ -1,6 +1,7 @@
 #pragma once
 // PngWriter: the one place that writes PNG files, through libpng's writer. The demo generator's
-// texture, the host's capture frames and the tests' image fixtures all come from here.
+// texture, screenshots and the host's capture frames (utils/Screenshot.h) and the tests' image
+// fixtures all come from here.
 //
 // The caller gives the rows in the file's own sample layout (16-bit samples big-endian,
 // samples below 8 bits packed), without filter bytes, in the order the file stores them (top
@@ -14,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace Nimbrel::Writers {
+namespace Nimbrel::Utils {
 
 struct PngFormat {
     uint32_t width = 1;
@@ -33,4 +34,4 @@ struct PngFormat {
 // failed; `out` then holds what was written before the failure.
 bool EncodePng(const PngFormat& format, const uint8_t* const* rows, std::vector<uint8_t>* out);
 
-}  // namespace Nimbrel::Writers
+}  // namespace Nimbrel::Utils

@@ -6,16 +6,14 @@
 
 #include <GL/gl.h>
 
-namespace host {
+namespace Nimbrel::Graphics {
 
-using namespace Nimbrel;
-
-GLFrameReader::GLFrameReader(Graphics::Device* device) : device(device)
+GLFrameReader::GLFrameReader(Device* device) : device(device)
 {
-    auto* gl = dynamic_cast<Graphics::GLDevice*>(device);
+    auto* gl = dynamic_cast<GLDevice*>(device);
     if (!gl)
-        throw Exception("Capture: Frames are read back from the OpenGL device only");
-    Graphics::Surface* back = gl->GetBackBuffer();
+        throw Exception("GLFrameReader: Frames are read back from the OpenGL device only");
+    Surface* back = gl->GetBackBuffer();
     width = back->GetWidth();
     height = back->GetHeight();
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -23,9 +21,9 @@ GLFrameReader::GLFrameReader(Graphics::Device* device) : device(device)
 
 const uint8_t* GLFrameReader::Read()
 {
-    auto* gl = static_cast<Graphics::GLDevice*>(device);
+    auto* gl = static_cast<GLDevice*>(device);
     gl->MakeCurrent();
-    Graphics::GLFunctions& functions = gl->GetGL();
+    GLFunctions& functions = gl->GetGL();
     functions.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     functions.ReadBuffer(GL_BACK);
     functions.PixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -35,4 +33,4 @@ const uint8_t* GLFrameReader::Read()
     return pixels.data();
 }
 
-}  // namespace host
+}  // namespace Nimbrel::Graphics

@@ -1,6 +1,6 @@
 #include "PngWriter.h"
 
-namespace Nimbrel::Writers {
+namespace Nimbrel::Utils {
 
 namespace png_writer_detail {
 
@@ -49,4 +49,4 @@ bool EncodePng(const PngFormat& format, const uint8_t* const* rows, std::vector<
     return written;
 }
 
-}  // namespace Nimbrel::Writers
+}  // namespace Nimbrel::Utils
