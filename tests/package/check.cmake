@@ -1,6 +1,6 @@
-# Installs the built engine under a fresh prefix, then configures and builds a demo's own
-# project against it, the way a demo maker would, and checks that the project compiles
-# without SDL's headers on its include path.
+# Installs the built engine under a fresh prefix, then configures and builds the examples, a
+# demo's own project, against it, the way a demo maker would, and checks that every example is
+# built and that the project compiles without SDL's headers on its include path.
 file(REMOVE_RECURSE "${WORK}")
 
 function(run)
@@ -41,9 +41,13 @@ endforeach()
 run("${CMAKE_COMMAND}" -S "${PROJECT}" -B "${WORK}/demo" -G "${GENERATOR}"
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${WORK}/prefix -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 run("${CMAKE_COMMAND}" --build "${WORK}/demo")
-if(NOT EXISTS "${WORK}/demo/demo")
-    message(FATAL_ERROR "the demo program was not built")
-endif()
+file(GLOB examples RELATIVE "${PROJECT}" "${PROJECT}/*/main.cpp")
+foreach(example IN LISTS examples)
+    get_filename_component(example "${example}" DIRECTORY)
+    if(NOT EXISTS "${WORK}/demo/${example}")
+        message(FATAL_ERROR "the example ${example} was not built")
+    endif()
+endforeach()
 file(READ "${WORK}/demo/compile_commands.json" commands)
 if(commands MATCHES "SDL2")
     message(FATAL_ERROR "the demo's compile line reaches SDL's headers:\n${commands}")
