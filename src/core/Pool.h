@@ -12,6 +12,7 @@
 
 #include "core/Array.h"
 #include "core/Exception.h"
+#include "core/OnFailure.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,13 +106,9 @@ private:
     {
         Block block;
         block.nodes = std::allocator<Node>().allocate(blockSize);
-        try {
-            block.liveBits = new uint64_t[(blockSize + 63) / 64]();
-            blocks.Add(block);
-        } catch (...) {
-            Release(block);
-            throw;
-        }
+        OnFailure release([&] { Release(block); });
+        block.liveBits = new uint64_t[(blockSize + 63) / 64]();
+        blocks.Add(block);
         newest = block.nodes;
         nextFree = 0;
     }

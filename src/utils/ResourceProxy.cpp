@@ -1,6 +1,7 @@
 #include "utils/ResourceProxy.h"
 
 #include "core/Exception.h"
+#include "core/OnFailure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -363,15 +364,12 @@ Object* ResourceProxy::Reload(Object* old, ResourceType type, const String& desc
             }
         }
     }
-    Object* fresh = nullptr;
-    try {
-        fresh = Get(type, descriptor);
-    } catch (...) {
-        // A failed load records nothing, so the indices still name the same records.
+    // A failed load records nothing, so the indices still name the same records.
+    OnFailure restore([&] {
         for (int index : superseded)
             records[index].current = true;
-        throw;
-    }
+    });
+    Object* fresh = Get(type, descriptor);
     if (old)
         old->Release();
     return fresh;

@@ -1,6 +1,7 @@
 #include "utils/draw2d/GraphicsDeviceBlitter.h"
 
 #include "core/Exception.h"
+#include "core/OnFailure.h"
 #include "utils/Bitmap2D.h"
 #include "utils/Collage2DBuilder.h"
 #include "utils/typography/FontFace.h"
@@ -129,20 +130,16 @@ const int* GraphicsDeviceBlitter::PinFont(Typography::FontFace* face, int mode)
     auto made = std::make_unique<FontTable>();
     made->face = Share(face);
     made->mode = mode;
-    try {
-        for (int code = 0; code < FontTableSize; ++code) {
-            const bool control = code < 32 || (code >= 127 && code < 160);
-            Bitmap2D* glyph = face->GetGlyph(mode == PinPrintableGlyphs && control ? '?' : code);
-            if (glyph && glyph->GetWidth() > 0 && glyph->GetHeight() > 0) {
-                made->indices[code] = PinBitmap(glyph);
-            } else {
-                made->indices[code] = 0;
-                ++pinned[0].pins;
-            }
+    OnFailure forget([&] { fonts.erase({face, mode}); });
+    for (int code = 0; code < FontTableSize; ++code) {
+        const bool control = code < 32 || (code >= 127 && code < 160);
+        Bitmap2D* glyph = face->GetGlyph(mode == PinPrintableGlyphs && control ? '?' : code);
+        if (glyph && glyph->GetWidth() > 0 && glyph->GetHeight() > 0) {
+            made->indices[code] = PinBitmap(glyph);
+        } else {
+            made->indices[code] = 0;
+            ++pinned[0].pins;
         }
-    } catch (...) {
-        fonts.erase({face, mode});
-        throw;
     }
     table = std::move(made);
     return table->indices;
