@@ -63,6 +63,7 @@ CGTranslator::Result TranslateInThisProcess(const CGTranslator::Request& request
     try {
         std::string source = CGSourceRewrites::LenientDirectives(request.source);
         source = CGUniformRewrites::HoistEntrySamplers(source, request.entryPoint);
+        source = CGUniformRewrites::AssignedSamplerGlobals(source);
         source = CGUniformRewrites::PrivateCopiesOfWrittenGlobals(source);
         source = CGUniformRewrites::StateMatrices(source, request.entryPoint, declarations);
         rewritten.source = CGSourceRewrites::CLikeInitialisers(source);

@@ -293,6 +293,104 @@ std::string CGUniformRewrites::PrivateCopiesOfWrittenGlobals(const std::string& 
     return edits.Empty() ? source : edits.Apply(source);
 }
 
+std::string CGUniformRewrites::AssignedSamplerGlobals(const std::string& source)
+{
+    using namespace CGUniformRewritesDetail;
+    CGSourceTokens tokens(source);
+    const std::set<std::string> aliases = SamplerAliases(source, tokens);
+    // Top-level sampler declarations, "[uniform] TYPE NAME [: SEMANTIC];": each one's tokens.
+    struct Declaration {
+        size_t first;
+        size_t end;  // its ';'
+    };
+    std::map<std::string, Declaration> samplers;
+    for (size_t i = 0; i + 2 < tokens.Count(); ++i) {
+        if (tokens[i].depth != 0 || (i > 0 && tokens[i - 1].depth == 0 && tokens[i - 1].text != ";" &&
+                                     tokens[i - 1].text != "}"))
+            continue;
+        size_t at = tokens[i].text == "uniform" ? i + 1 : i;
+        if (at + 2 >= tokens.Count() || !(CGIsSamplerType(tokens[at].text) || aliases.count(tokens[at].text)) ||
+            !tokens[at + 1].identifier)
+            continue;
+        size_t end = at + 2;
+        if (tokens[end].text == ":" && end + 2 < tokens.Count() && tokens[end + 1].identifier)
+            end += 2;
+        if (tokens[end].text == ";")
+            samplers[tokens[at + 1].text] = {i, end};
+    }
+    // In function bodies: "NAME = SOURCE;" statements by global, and writes of any other form.
+    std::map<std::string, std::set<std::string>> sources;
+    std::map<std::string, std::vector<size_t>> statements;
+    std::set<std::string> otherwiseWritten;
+    const std::vector<CGSourceFunction> functions = CGSourceFunctions(tokens);
+    for (const CGSourceFunction& function : functions)
+        for (size_t i = function.body + 1; i < function.end; ++i) {
+            if (!tokens[i].identifier || !samplers.count(tokens[i].text) || tokens[i - 1].text == "." ||
+                !IsWritten(tokens, i))
+                continue;
+            const bool plain = i + 3 <= function.end && tokens[i + 1].text == "=" && samplers.count(tokens[i + 2].text) &&
+                               tokens[i + 3].text == ";" && (tokens[i - 1].text == ";" || tokens[i - 1].text == "{" ||
+                                                             tokens[i - 1].text == "}" || tokens[i - 1].text == ")");
+            if (!plain) {
+                otherwiseWritten.insert(tokens[i].text);
+                continue;
+            }
+            sources[tokens[i].text].insert(tokens[i + 2].text);
+            statements[tokens[i].text].push_back(i);
+        }
+    // The globals that stand for one sampler, followed through chains ("a = b; b = decal;").
+    std::map<std::string, std::string> target;
+    for (const auto& [name, from] : sources)
+        if (from.size() == 1 && !otherwiseWritten.count(name))
+            target[name] = *from.begin();
+    for (auto& [name, to] : target) {
+        for (int steps = 0; target.count(to) && steps < 64; ++steps)
+            to = target[to];
+        if (target.count(to) || to == name)
+            to.clear();  // a cycle: left as it is
+    }
+    std::erase_if(target, [](const auto& entry) { return entry.second.empty(); });
+    if (target.empty())
+        return source;
+
+    CGSourceEdits edits;
+    auto blank = [&](size_t from, size_t to) { edits.Replace(from, to - from, CGBlankedOut(source.substr(from, to - from))); };
+    std::set<size_t> gone;  // the tokens of the assignments that go
+    for (const auto& [name, indices] : statements)
+        if (target.count(name))
+            for (size_t i : indices) {
+                // An empty statement in its place: it may be the body of an if or a loop.
+                const size_t from = tokens[i].offset, to = tokens[i + 3].offset + 1;
+                edits.Replace(from, to - from, ";" + CGBlankedOut(source.substr(from + 1, to - from - 1)));
+                gone.insert({i, i + 1, i + 2, i + 3});
+            }
+    for (const CGSourceFunction& function : functions)
+        for (size_t i = function.open; i < function.end; ++i) {
+            auto found = target.find(tokens[i].text);
+            if (tokens[i].identifier && found != target.end() && tokens[i - 1].text != "." && !gone.count(i))
+                edits.Replace(tokens[i].offset, tokens[i].text.size(), found->second);
+        }
+    // Each assigned sampler is declared where the first of it and its stand-ins was.
+    std::map<std::string, size_t> firstDeclared;
+    for (const auto& [name, to] : target) {
+        size_t at = std::min(samplers[name].first, samplers[to].first);
+        firstDeclared[to] = firstDeclared.count(to) ? std::min(firstDeclared[to], at) : at;
+    }
+    for (const auto& [name, to] : target) {
+        const Declaration& declaration = samplers[name];
+        blank(tokens[declaration.first].offset, tokens[declaration.end].offset + 1);
+    }
+    for (const auto& [to, at] : firstDeclared) {
+        const Declaration& own = samplers[to];
+        if (own.first == at)
+            continue;
+        const size_t from = tokens[own.first].offset, end = tokens[own.end].offset + 1;
+        blank(from, end);
+        edits.Insert(tokens[at].offset, source.substr(from, end - from) + " ");
+    }
+    return edits.Apply(source);
+}
+
 std::string CGUniformRewrites::StateMatrices(const std::string& source, const std::string& entryPoint,
                                              std::string& declarations)
 {

@@ -13,6 +13,12 @@
 //   parameter, yet a function may assign it, and the write acts on a private copy. Each
 //   such global that some function assigns is declared under a mangled name (still the
 //   parameter of its own name) and a static copy of it takes the name the code uses.
+// - AssignedSamplerGlobals: a global sampler that functions assign another one to
+//   ("current = decal;", decal a uniform or, once hoisted, a sampler parameter of the entry
+//   point) stands for that sampler, as it does under Cg: GLSL cannot assign samplers. The
+//   assignments go, every use reads the assigned sampler, and that sampler's declaration takes
+//   the global's place when it came later, so that functions above the entry point see it. A
+//   global assigned several samplers, or written otherwise, is left as it is.
 // - StateMatrices: the OpenGL state matrices Cg code for OpenGL reads, in code
 //   (glstate.matrix.mvp, .modelview[0], .projection, each also as .inverse.mvp, .transpose...,
 //   .invtrans...) and as the semantic of a uniform ("uniform float4x4 mvp : state.matrix.mvp",
@@ -32,6 +38,7 @@ class CGUniformRewrites {
 public:
     static std::string HoistEntrySamplers(const std::string& source, const std::string& entryPoint);
     static std::string PrivateCopiesOfWrittenGlobals(const std::string& source);
+    static std::string AssignedSamplerGlobals(const std::string& source);
     static std::string StateMatrices(const std::string& source, const std::string& entryPoint,
                                      std::string& declarations);
 };

@@ -272,6 +272,36 @@ float4 psMain() : COLOR { brighten(); return tint * gain + tex2D(map, float2(0.5
     ExpectColor(DrawAndRead(program.Get()), {128, 128, 64, 128}, 1, "value set");
 }
 
+TEST_F(CGSourceCompatibilityTest, GlobalSamplersAssignedAnotherSamplerStandForIt)
+{
+    // As multipass shaders write them: globals that the entry point points at its samplers,
+    // read by a helper above it; one through a chain, one assigned only on some paths.
+    Managed<Program> program = Link(R"(
+sampler2D current;
+sampler2D chained;
+sampler2D previous;
+uniform sampler2D orig;
+float4 fetch(float2 uv) { return tex2D(current, uv) + tex2D(chained, uv) * 0.5 + tex2D(previous, uv) * 0.25; }
+void vsMain(float4 p : N_POSITION, out float4 o : POSITION) { o = p; }
+float4 psMain(float4 unused : TEXCOORD0, uniform sampler2D decal : TEXUNIT0) : COLOR
+{
+    current = decal;
+    chained = current;
+    if (unused.x > 2.0)
+        previous = orig;
+    return fetch(float2(0.5, 0.5));
+}
+)");
+    for (const char* name : {"current", "chained", "previous"})
+        EXPECT_FALSE(program->GetParameter(name)->IsValid()) << name;
+    Managed<Texture2D> red = MakeTexture(1, 1, {128, 0, 0, 255});
+    Managed<Texture2D> blue = MakeTexture(1, 1, {0, 0, 255, 255});
+    program->GetParameter("decal")->SetSampler(red.Get());
+    program->GetParameter("orig")->SetSampler(blue.Get());
+    // Red once for current and half again for chained; a quarter of orig's blue for previous.
+    ExpectColor(DrawAndRead(program.Get()), {191, 0, 64, 255}, 1, "samplers through the globals");
+}
+
 TEST_F(CGSourceCompatibilityTest, NonSquareMatrixArraysTakeDeclaredValuesRowsAndColumnMajorMatrices)
 {
     Managed<Program> program = Link(R"(
