@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "VideoFile.h"
+
 #include "core/Exception.h"
 
 #include <cerrno>
@@ -48,7 +50,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 {
     using namespace command_line_detail;
     CommandLine line;
-    bool fpsGiven = false, fromGiven = false, toGiven = false;
+    bool fpsGiven = false, fromGiven = false, toGiven = false, qualityGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* flag = argv[i];
         if (std::strcmp(flag, "--help") == 0) {
@@ -74,6 +76,15 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         } else if (std::strcmp(flag, "--from") == 0) {
             line.from = ParseSeconds(flag, TakeValue(argc, argv, i));
             fromGiven = true;
+        } else if (std::strcmp(flag, "--quality") == 0) {
+            const char* text = TakeValue(argc, argv, i);
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || errno != 0 || value < 0 || value > 51)
+                throw Exception(String::Format("--quality takes a whole number from 0 (best) to 51, not '%s'", text));
+            line.quality = static_cast<int>(value);
+            qualityGiven = true;
         } else if (std::strcmp(flag, "--to") == 0) {
             line.to = ParseSeconds(flag, TakeValue(argc, argv, i));
             toGiven = true;
@@ -83,6 +94,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     }
     if (!line.capture && (fpsGiven || fromGiven || toGiven))
         throw Exception("--fps, --from and --to go with --capture");
+    if (qualityGiven && !(line.capture && VideoFile::IsVideoName(line.captureFolder.CStr())))
+        throw Exception("--quality goes with --capture to a video file (.mp4, .mkv or .webm)");
     if (line.capture && !fpsGiven)
         throw Exception("--capture needs --fps");
     if (toGiven && line.to <= line.from)
@@ -98,6 +111,7 @@ const char* CommandLine::Usage()
 {
     return "Usage: host [--data PATH] [--windowed] [--no-studio] [--startup-time]\n"
            "       host [--data PATH] --capture DIR --fps N [--from S] [--to S]\n"
+           "       host [--data PATH] --capture FILE.mp4 --fps N [--from S] [--to S] [--quality Q]\n"
            "       host [--data FOLDER] [--windowed] --soak S\n"
            "       host --help\n"
            "\n"
@@ -107,7 +121,9 @@ const char* CommandLine::Usage()
            "  --windowed       a 1024 x 768 window instead of full screen\n"
            "  --no-studio      no Studio windows and no editor input; the sync data still plays\n"
            "  --capture DIR    writes frame-000000.png ... and audio.wav of the span into DIR at a\n"
-           "                   fixed time step, without waiting for real time, then exits\n"
+           "                   fixed time step, without waiting for real time, then exits; a name\n"
+           "                   ending in .mp4, .mkv or .webm is one video file with the music\n"
+           "  --quality Q      the video's quality, 0 (best) to 51 (default 20)\n"
            "  --fps N          frames a second of the capture (1 to 1000)\n"
            "  --from S         first second of the capture (default 0)\n"
            "  --to S           second the capture ends at (default the end of the music)\n"

@@ -8,7 +8,9 @@
 //                             data still drives the values
 //   --capture DIR --fps N     renders frames at a fixed time step, as fast as it can, into DIR
 //   [--from S] [--to S]       (frame-000000.png ...) with the music of the span as audio.wav,
-//                             then exits; implies player mode
+//                             then exits; implies player mode. A name ending in .mp4, .mkv or
+//                             .webm is one video file with the music instead (VideoFile.h)
+//   [--quality Q]             the video's CRF-like quality, 0 (best) to 51, default 20
 //   --startup-time            prints the seconds from the start of the process until the
 //                             first frame with all content was presented
 //   --data PATH               where the content is: a folder (default "data") or a zip archive
@@ -38,6 +40,8 @@ struct CommandLine {
     double from = 0.0;
     // Negative: the end of the music.
     double to = -1.0;
+    // A video file's quality (0 to 51, lower is better).
+    int quality = 20;
 
     static CommandLine Parse(int argc, const char* const* argv);
     static const char* Usage();

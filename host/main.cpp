@@ -17,6 +17,7 @@
 #include "Soak.h"
 #include "Soundtrack.h"
 #include "StudioProject.h"
+#include "VideoFile.h"
 
 #include "core/Exception.h"
 #include "core/Managed.h"
@@ -45,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -97,20 +99,39 @@ private:
     Utils::Studio::Root* root;
 };
 
-// Capture mode: the music of the span written first, then per pass the Studio's clock stepped
-// to the next frame's time, the finished frame read back and written, and the progress line.
+// Capture mode: per pass the Studio's clock stepped to the next frame's time, the finished
+// frame read back and written with the progress line. Into a folder, the music of the span is
+// written first, as a WAV file; into a video file, each frame goes with its span of the music.
 class CaptureRun {
 public:
-    CaptureRun(const CommandLine& line, Utils::Audio::Stream* music, Graphics::Device* device)
-        : line(line), files(line.captureFolder), reader(device), started(GetSeconds())
+    CaptureRun(const CommandLine& line, Utils::Audio::Stream* music, Graphics::Device* device, IO::StdOutStream& out)
+        : line(line), music(music), reader(device), started(GetSeconds())
     {
         const double to = line.to >= 0.0 ? line.to : music->GetDuration();
         frameCount = FrameCapture::FrameCount(line.from, to, line.fps);
         if (frameCount == 0)
             throw Exception(String::Format("Capture: The music ends at %.3f s, before --from", to));
-        files.RemoveFramesFrom(frameCount);
         const double rate = music->GetSampleRate();
-        files.WriteAudio(music, std::llround(line.from * rate), std::llround(to * rate));
+        firstSample = std::llround(line.from * rate);
+        endSample = std::llround(to * rate);
+        if (!VideoFile::IsVideoName(line.captureFolder.CStr())) {
+            files.emplace(line.captureFolder);
+            files->RemoveFramesFrom(frameCount);
+            files->WriteAudio(music, firstSample, endSample);
+            return;
+        }
+        VideoFile::Settings settings;
+        settings.path = line.captureFolder.CStr();
+        settings.width = reader.GetWidth();
+        settings.height = reader.GetHeight();
+        settings.fps = line.fps;
+        settings.quality = line.quality;
+        settings.sampleRate = music->GetSampleRate();
+        settings.channels = music->GetChannelCount();
+        video.emplace(settings);
+        out.WriteText(String::Format("Capture: %s\n", video->Describe().c_str()));
+        music->SeekSample(static_cast<int>(firstSample));
+        readSample = firstSample;
     }
 
     // Before the Studio's Frame, which advances its clock for the next frame.
@@ -118,12 +139,17 @@ public:
     // After the Studio's Frame; true once the last frame is written.
     bool WriteFrame(IO::StdOutStream& out)
     {
-        files.WriteFrame(written, reader.GetWidth(), reader.GetHeight(), reader.Read());
+        if (video)
+            AddToVideo(reader.Read());
+        else
+            files->WriteFrame(written, reader.GetWidth(), reader.GetHeight(), reader.Read());
         ++written;
         const std::string progress = FrameCapture::Progress(written, frameCount, GetSeconds() - started);
         out.WriteText(String::Format("\r%s   ", progress.c_str()));
         if (written < frameCount)
             return false;
+        if (video)
+            video->Finish();
         out.WriteText("\n");
         return true;
     }
@@ -135,10 +161,37 @@ public:
     }
 
 private:
+    // The frame with the music from its time to the next frame's (the last one to the span's end).
+    void AddToVideo(const uint8_t* pixels)
+    {
+        const double perFrame = static_cast<double>(music->GetSampleRate()) / line.fps;
+        const int64_t end = written + 1 == frameCount ? endSample
+                                                      : firstSample + std::llround((written + 1) * perFrame);
+        const int count = static_cast<int>(std::max<int64_t>(0, end - readSample));
+        const int channels = music->GetChannelCount();
+        sound.resize(static_cast<size_t>(count) * static_cast<size_t>(channels));
+        for (int got = 0; got < count;) {
+            const int read = music->ReadSamples(sound.data() + static_cast<size_t>(got) * static_cast<size_t>(channels),
+                                                count - got);
+            if (read <= 0)
+                throw Exception(String::Format("Capture: The music ended at frame %lld before the span did",
+                                               static_cast<long long>(readSample + got)));
+            got += read;
+        }
+        readSample += count;
+        video->Add(pixels, sound.data(), count);
+    }
+
     const CommandLine& line;
-    FrameCapture files;
+    Utils::Audio::Stream* music;
+    std::optional<FrameCapture> files;
+    std::optional<VideoFile> video;
     Graphics::GLFrameReader reader;
+    std::vector<float> sound;
     double started;
+    int64_t firstSample = 0;
+    int64_t endSample = 0;
+    int64_t readSample = 0;
     int frameCount = 0;
     int written = 0;
 };
@@ -228,7 +281,7 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
 
         std::optional<CaptureRun> capture;
         if (line.capture)
-            capture.emplace(line, presentation.GetMusic(), application->GetGraphicsDevice());
+            capture.emplace(line, presentation.GetMusic(), application->GetGraphicsDevice(), out);
         std::optional<Soak> soak;
         if (line.soak > 0.0) {
             if (archive)

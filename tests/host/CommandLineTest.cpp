@@ -24,9 +24,9 @@ std::string Describe(const CommandLine& line)
 {
     char text[256];
     std::snprintf(text, sizeof text,
-                  "help %d windowed %d studio %d startup %d capture %d '%s' fps %d from %g to %g data '%s' soak %g",
+                  "help %d windowed %d studio %d startup %d capture %d '%s' fps %d from %g to %g data '%s' soak %g quality %d",
                   line.help, line.windowed, !line.noStudio, line.startupTime, line.capture, line.captureFolder.CStr(),
-                  line.fps, line.from, line.to, line.data.CStr(), line.soak);
+                  line.fps, line.from, line.to, line.data.CStr(), line.soak, line.quality);
     return text;
 }
 
@@ -37,17 +37,19 @@ TEST(CommandLineTest, AcceptedLines)
         const char* expected;
     };
     const Case cases[] = {
-        {{}, "help 0 windowed 0 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0"},
-        {{"--help"}, "help 1 windowed 0 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0"},
+        {{}, "help 0 windowed 0 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0 quality 20"},
+        {{"--help"}, "help 1 windowed 0 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0 quality 20"},
         {{"--windowed", "--no-studio", "--startup-time"},
-         "help 0 windowed 1 studio 0 startup 1 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0"},
-        {{"--capture", "out", "--fps", "10"}, "help 0 windowed 0 studio 0 startup 0 capture 1 'out' fps 10 from 0 to -1 data 'data' soak 0"},
+         "help 0 windowed 1 studio 0 startup 1 capture 0 '' fps 0 from 0 to -1 data 'data' soak 0 quality 20"},
+        {{"--capture", "out", "--fps", "10"}, "help 0 windowed 0 studio 0 startup 0 capture 1 'out' fps 10 from 0 to -1 data 'data' soak 0 quality 20"},
         {{"--to", "30", "--fps", "25", "--from", "12.5", "--capture", "/tmp/a b"},
-         "help 0 windowed 0 studio 0 startup 0 capture 1 '/tmp/a b' fps 25 from 12.5 to 30 data 'data' soak 0"},
+         "help 0 windowed 0 studio 0 startup 0 capture 1 '/tmp/a b' fps 25 from 12.5 to 30 data 'data' soak 0 quality 20"},
         {{"--data", "demo.zip", "--windowed"},
-         "help 0 windowed 1 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'demo.zip' soak 0"},
+         "help 0 windowed 1 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'demo.zip' soak 0 quality 20"},
         {{"--soak", "600", "--windowed"},
-         "help 0 windowed 1 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 600"},
+         "help 0 windowed 1 studio 1 startup 0 capture 0 '' fps 0 from 0 to -1 data 'data' soak 600 quality 20"},
+        {{"--capture", "demo.MP4", "--fps", "60", "--quality", "0"},
+         "help 0 windowed 0 studio 0 startup 0 capture 1 'demo.MP4' fps 60 from 0 to -1 data 'data' soak 0 quality 0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Describe(ParseLine(c.arguments)), c.expected) << Describe(ParseLine(c.arguments));
@@ -77,6 +79,10 @@ TEST(CommandLineTest, RefusedLinesSayWhy)
         {{"--capture", "out", "--fps", "10", "--to", "5s"}, "--to takes a number of seconds from 0 on, not '5s'"},
         {{"--capture", "out", "--fps", "10", "--from", "1e999"}, "--from takes a number of seconds from 0 on, not '1e999'"},
         {{"--capture", "out", "--fps", "10", "--from", "20", "--to", "20"}, "--to must come after --from"},
+        {{"--capture", "out", "--fps", "10", "--quality", "20"},
+         "--quality goes with --capture to a video file (.mp4, .mkv or .webm)"},
+        {{"--capture", "a.webm", "--fps", "10", "--quality", "52"}, "--quality takes a whole number from 0 (best) to 51, not '52'"},
+        {{"--capture", "a.mkv", "--fps", "10", "--quality", "1.5"}, "--quality takes a whole number from 0 (best) to 51, not '1.5'"},
     };
     for (const Case& c : cases) {
         try {
