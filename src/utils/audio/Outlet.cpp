@@ -37,6 +37,11 @@ struct Outlet::Control {
     std::string error;
 
     std::atomic<uint32_t> seeksPosted{0};  // Seek calls made by the main thread
+    // The loop in stream frames (end 0: none), posted like a seek.
+    std::atomic<int> loopStart{0};
+    std::atomic<int> loopEnd{0};
+    std::atomic<uint32_t> loopsPosted{0};
+    std::atomic<uint32_t> loopsServed{0};
 
     int ringFrames = 0;
     std::mutex heardLock;
@@ -67,6 +72,7 @@ public:
           chunkFrames(control.chunkFrames), chunkBytes(2 * channels * chunkFrames), frameBytes(2 * channels),
           samples(static_cast<size_t>(channels) * chunkFrames),
           pcm(static_cast<size_t>(channels) * chunkFrames), mono(static_cast<size_t>(chunkFrames)),
+          chunkSource(static_cast<size_t>(chunkFrames), -1),
           buffer(control.device->CreateBuffer(Outlet::RingBytes, channels, 16, stream.GetSampleRate()))
     {
         if (stream.IsLooping()) {
@@ -119,6 +125,13 @@ public:
                 playing = true;
             }
             seeksServed = seeks;
+            const uint32_t loops = control.loopsPosted.load();
+            if (loops != control.loopsServed.load()) {
+                loopStart = control.loopStart.load();
+                loopEnd = control.loopEnd.load();
+                QueueAgainFromCursor();
+                control.loopsServed.store(loops);
+            }
             // The ring stops at the end, so that nothing stale is heard if the output ever
             // takes more than is queued.
             if (ended && !playedOut && PlayedOut()) {
@@ -172,19 +185,42 @@ private:
                 buffer->SetWriteCursor(writeCursor);
             }
             if (ended)
-                QueueChunk(0, 0);
+                QueueChunk(0);
             else
                 QueueStreamChunk();
             queued = Queued();
         }
     }
 
+    // Reads a chunk, going back to the loop's start each time the loop's end is reached from
+    // inside it; fewer frames only at the end of the stream.
     void QueueStreamChunk()
     {
-        const int first = nextFrame;
-        const int frames = std::clamp(stream.ReadSamples(samples.data(), chunkFrames), 0, chunkFrames);
-        nextFrame = first + frames;
-        QueueChunk(frames, first);
+        int frames = 0;
+        while (frames < chunkFrames) {
+            // Before the loop's end: the read stops there and goes on from the loop's start.
+            const bool inLoop = loopEnd > loopStart && nextFrame < loopEnd;
+            const int wanted = inLoop ? std::min(chunkFrames - frames, loopEnd - nextFrame) : chunkFrames - frames;
+            const int got = std::clamp(stream.ReadSamples(samples.data() + static_cast<size_t>(frames) * channels, wanted), 0, wanted);
+            for (int i = 0; i < got; ++i)
+                chunkSource[static_cast<size_t>(frames + i)] = nextFrame + i;
+            frames += got;
+            nextFrame += got;
+            if (streamLength > 0)
+                nextFrame %= streamLength;
+            if (got < wanted)
+                break;
+            if (inLoop && nextFrame == loopEnd) {
+                try {
+                    stream.SeekSample(loopStart);
+                    nextFrame = loopStart;
+                } catch (const Exception&) {
+                    // A stream that cannot seek plays on: the loop is dropped.
+                    loopStart = loopEnd = 0;
+                }
+            }
+        }
+        QueueChunk(frames);
         if (frames < chunkFrames) {
             ended = true;
             endOfAudio = (writeCursor - chunkBytes + 2 * channels * frames + Outlet::RingBytes) % Outlet::RingBytes;
@@ -192,14 +228,14 @@ private:
         }
     }
 
-    // Converts the first `frames` frames of the work area (stream frames from `first` on),
-    // pads the chunk with silence and appends it whole.
-    void QueueChunk(int frames, int first)
+    // Converts the first `frames` frames of the work area (the stream frames chunkSource
+    // names), pads the chunk with silence and appends it whole.
+    void QueueChunk(int frames)
     {
         const size_t used = static_cast<size_t>(frames) * channels;
         ConvertToPCM16(samples.data(), pcm.data(), static_cast<int>(used));
         std::fill(pcm.begin() + static_cast<std::ptrdiff_t>(used), pcm.end(), int16_t(0));
-        Mirror(frames, first);
+        Mirror(frames);
         buffer->Append(pcm.data(), chunkBytes);
         writeCursor = (writeCursor + chunkBytes) % Outlet::RingBytes;
     }
@@ -207,7 +243,7 @@ private:
     // Copies the chunk about to be appended at the write cursor, mixed down to mono from the
     // 16-bit samples the device gets, into the heard mirror, and notes which stream frame each
     // of its `frames` frames is (a looping stream's frames wrap at its length).
-    void Mirror(int frames, int first)
+    void Mirror(int frames)
     {
         const float scale = 1.0f / (32767.0f * static_cast<float>(channels));
         for (int frame = 0; frame < chunkFrames; ++frame) {
@@ -224,7 +260,7 @@ private:
             std::copy_n(mono.begin() + done, run, control.heard.begin() + at);
             for (int i = 0; i < run; ++i) {
                 const int frame = done + i;
-                int streamFrame = frame < frames ? first + frame : -1;
+                int streamFrame = frame < frames ? chunkSource[static_cast<size_t>(frame)] : -1;
                 if (streamFrame >= 0 && streamLength > 0)
                     streamFrame %= streamLength;
                 control.source[static_cast<size_t>(at + i)] = streamFrame;
@@ -257,6 +293,31 @@ private:
         control.positionSeeks = seeksServed;
     }
 
+    // A new loop: what is queued beyond the play cursor is read again, from the frame that
+    // follows the last one the output took, under the new loop. A stream that cannot seek
+    // keeps what is queued; the loop then holds from the next chunk on.
+    void QueueAgainFromCursor()
+    {
+        if (ended)
+            return;
+        const int ringFrames = control.ringFrames;
+        const int cursor = (buffer->GetPlayPosition() / frameBytes) % ringFrames;
+        const int before = control.source[static_cast<size_t>((cursor - 1 + ringFrames) % ringFrames)];
+        int next = before >= 0 ? before + 1 : control.source[static_cast<size_t>(cursor)];
+        if (next < 0)
+            return;
+        if (loopEnd > loopStart && next == loopEnd)
+            next = loopStart;
+        try {
+            stream.SeekSample(next);
+        } catch (const Exception&) {
+            return;
+        }
+        nextFrame = next;
+        Restart();
+        TopUp();
+    }
+
     // Bytes from the play cursor forward to the end of the decoded audio.
     int Remaining()
     {
@@ -283,6 +344,7 @@ private:
     std::vector<float> samples;
     std::vector<int16_t> pcm;
     std::vector<float> mono;
+    std::vector<int> chunkSource;  // the stream frame of each frame of the work area
     Managed<Sound::Buffer> buffer;
     int writeCursor = 0;
     bool ended = false;
@@ -292,6 +354,8 @@ private:
     int leftToPlay = 0;
     int nextFrame = 0;          // the stream frame ReadSamples gives next
     int streamLength = 0;       // frames of a looping stream, 0 for any other
+    int loopStart = 0;
+    int loopEnd = 0;            // 0: no loop
     uint32_t seeksServed = 0;
 };
 
@@ -386,6 +450,24 @@ void Outlet::Seek(double seconds)
     control->seekTarget.store(seconds);
     control->seekRequest.store(true);
     control->seeksPosted.fetch_add(1);
+}
+
+bool Outlet::SetLoop(double startSeconds, double endSeconds)
+{
+    const double rate = sampleRate;
+    const double start = std::round(startSeconds * rate);
+    const double end = std::round(endSeconds * rate);
+    const bool valid = start >= 0.0 && end > start && end <= double(INT32_MAX);
+    // The values before the count, as a seek posts its target.
+    control->loopStart.store(valid ? static_cast<int>(start) : 0);
+    control->loopEnd.store(valid ? static_cast<int>(end) : 0);
+    control->loopsPosted.fetch_add(1);
+    return true;
+}
+
+bool Outlet::HasServedLoop() const
+{
+    return control->loopsServed.load() == control->loopsPosted.load();
 }
 
 bool Outlet::GetHeardPosition(double& seconds, double& at) const

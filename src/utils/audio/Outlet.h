@@ -25,6 +25,13 @@
 // the output takes it (Sound::Buffer::GetPlayTiming); the device's output latency is added.
 // Until the output has taken audio queued after the latest seek, there is no position.
 //
+// Loop (SetLoop): the frames from the start to the end of the loop, rounded to whole frames,
+// repeat for as long as the stream is read from inside them: the frame after the loop's last
+// one is its first, with no gap and nothing repeated, whatever the chunks and the frames drawn.
+// A stream read from before the loop runs into it and then repeats it; one read from after it
+// plays on. A new loop is served within a poll: what is queued is queued again from the play
+// cursor, so audio from the old loop that the output has not taken yet is not heard.
+//
 // What is heard: the feeder keeps a mono copy of the ring as it writes it (the 16-bit samples
 // that reach the device, channels averaged) and, once per poll, publishes where the buffer's
 // play cursor is. ReadHeard hands the main thread the audio that ends at that cursor, so an
@@ -70,6 +77,10 @@ public:
     // Pauses; the queued audio stays and Play resumes it.
     void Stop() override;
     void Seek(double seconds) override;
+    // Always true: the outlet loops by itself (see the banner).
+    bool SetLoop(double startSeconds, double endSeconds) override;
+    // True once the feeder has served every SetLoop made so far.
+    bool HasServedLoop() const;
     // See the banner; as recent as the feeder's last poll, extrapolated by the caller.
     bool GetHeardPosition(double& seconds, double& at) const override;
     // True once the feeder has served every Seek made so far and published the play cursor

@@ -16,6 +16,15 @@ public:
     // Pauses; Play resumes where it stopped.
     virtual void Stop() = 0;
     virtual void Seek(double seconds) = 0;
+    // Repeats [start, end) seconds whenever playback reaches end from inside it, with no gap
+    // and no repeated sample; end <= start ends the loop. True when the player does so; false
+    // (the default) leaves the caller to seek back itself.
+    virtual bool SetLoop(double startSeconds, double endSeconds)
+    {
+        (void)startSeconds;
+        (void)endSeconds;
+        return false;
+    }
     virtual bool GetHeardPosition(double& seconds, double& at) const
     {
         (void)seconds;

@@ -31,6 +31,29 @@ void MusicalClock::SetTime(double seconds)
         transport->Seek(seconds);
 }
 
+void MusicalClock::SetTransport(Audio::Transport* source)
+{
+    transport = source;
+    transportLoops = transport && transport->SetLoop(loopStart, loopEnd) && loopEnd > loopStart;
+}
+
+void MusicalClock::MoveTime(double seconds)
+{
+    if (!(seconds > 0.0))
+        seconds = 0.0;
+    clockStart = lastAdvance - seconds;
+    time = seconds;
+}
+
+void MusicalClock::SetLoop(double startSeconds, double endSeconds)
+{
+    if (!(endSeconds > startSeconds) || !(startSeconds >= 0.0))
+        startSeconds = endSeconds = 0.0;
+    loopStart = startSeconds;
+    loopEnd = endSeconds;
+    transportLoops = transport && transport->SetLoop(loopStart, loopEnd) && loopEnd > loopStart;
+}
+
 void MusicalClock::Pause()
 {
     paused = true;
@@ -59,7 +82,14 @@ void MusicalClock::Advance()
     if (transport && transport->GetHeardPosition(heard, at) && std::isfinite(heard) && std::isfinite(at) &&
         step >= 0.0) {
         const double ran = time + step;
-        const double behind = heard + (now - at) - ran;
+        double behind = heard + (now - at) - ran;
+        // Both inside a loop the transport repeats: the shorter way round its seam.
+        const double length = loopEnd - loopStart;
+        const double heardNow = heard + (now - at);
+        if (LoopsInTransport() && ran >= loopStart && ran <= loopEnd && heardNow >= loopStart &&
+            heardNow <= loopEnd + JumpSeconds) {
+            behind = std::remainder(behind, length);
+        }
         double next;
         if (behind > JumpSeconds) {
             next = ran + behind;

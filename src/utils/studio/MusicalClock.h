@@ -16,6 +16,11 @@
 // (no music, not started, a seek not yet heard, past the end) the time runs on the platform
 // clock from where it is.
 //
+// A loop (SetLoop) is handed to the transport, which may repeat it by itself, sample-exactly
+// (LoopsInTransport); the clock then goes back with MoveTime, which seeks nothing, and reads a
+// heard position on the other side of the loop's seam as the same place one loop length on, so
+// that neither one running a little ahead of the other at the seam makes the time jump.
+//
 // The platform clock can be replaced, so a test decides how much time has passed; the
 // transport's positions are on the same clock. Main thread only.
 
@@ -39,7 +44,8 @@ public:
     void SetTempo(double bpm);
     double GetTempo() const { return tempo; }
     // Borrowed; null for none.
-    void SetTransport(Audio::Transport* transport) { this->transport = transport; }
+    // The loop set so far is handed to the new transport.
+    void SetTransport(Audio::Transport* transport);
     Audio::Transport* GetTransport() const { return transport; }
 
     double GetTime() const { return time; }
@@ -48,6 +54,15 @@ public:
     // transport.
     void SetTime(double seconds);
     void SetTimeQticks(double qticks) { SetTime(QticksToSeconds(qticks)); }
+    // Moves the time without telling the transport, which is there already (a loop it repeats
+    // by itself). Below 0 becomes 0.
+    void MoveTime(double seconds);
+    // The loop in seconds, handed to the transport; end <= start for none.
+    void SetLoop(double startSeconds, double endSeconds);
+    double GetLoopStart() const { return loopStart; }
+    double GetLoopEnd() const { return loopEnd; }
+    // Whether the transport repeats the loop by itself.
+    bool LoopsInTransport() const { return transport && transportLoops; }
     // Freezes the time and stops the transport.
     void Pause();
     // Continues from the frozen time and plays the transport, which resumes where it paused.
@@ -75,6 +90,9 @@ private:
     double lastAdvance;  // the clock's reading at the last Advance, SetTime or Play
     double tempo = 140.0;
     bool paused = false;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    bool transportLoops = false;
 };
 
 }  // namespace Nimbrel::Utils::Studio

@@ -420,6 +420,64 @@ TEST(Outlet, ASeekWhilePlayingDropsTheQueuedAudioAndTheTargetComesNext)
     ExpectRun(rest, 0, first, frames - 1);
 }
 
+// A loop of 1701 frames, two and a half of them to a chunk of 4096 frames: the output runs into
+// it and repeats it with no gap and no frame twice, whatever the pieces the device takes. A new loop set while playing is heard from the frame after the last one played (what
+// was queued of the old loop is not), and a loop taken away plays on to the end.
+TEST(Outlet, ALoopRepeatsSampleExactlyAndALoopChangedWhilePlayingIsHeardAtOnce)
+{
+    ManualSoundDevice device;
+    const int frames = 20000;
+    Managed<Audio::Clip> clip(Testing::CreateRampClip(frames));
+    Managed<Audio::ClipAudioStream> stream(clip->CreateStream());
+    Managed<Audio::Outlet> outlet(new Audio::Outlet(stream.Get(), &device, 4096));
+    ASSERT_TRUE(outlet->SetLoop(1632 / 44100.0, 3333 / 44100.0));
+    ASSERT_TRUE(WaitFor([&] { return outlet->HasServedLoop(); }));
+    outlet->Play();
+
+    // Renders at about the device's pace until `count` more frames came out after the first
+    // sound, in pieces of uneven size.
+    std::vector<int> played;
+    const auto collect = [&](size_t count) {
+        const size_t target = played.size() + count;
+        const double start = GetSeconds();
+        for (int piece = 0; played.size() < target && GetSeconds() - start < 20.0; ++piece) {
+            for (int frame : Frames(device.Render(97 + 61 * (piece % 4)))) {
+                if (frame >= 0 || !played.empty())
+                    played.push_back(frame);
+            }
+            Sleep(8);
+        }
+        ASSERT_GE(played.size(), target) << "the output stopped";
+    };
+    collect(3333 + 3 * 1701);
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_GE(played[i], 0) << "output frame " << i << " is silent: a gap";
+    size_t at = ExpectRun(played, 0, 0, 3332);
+    for (int round = 0; round < 3; ++round)
+        at = ExpectRun(played, at, 1632, 3332);
+
+    // The output takes nothing while the new loop is served.
+    const int last = played.back();
+    ASSERT_TRUE(outlet->SetLoop(5000 / 44100.0, 6000 / 44100.0));
+    ASSERT_TRUE(WaitFor([&] { return outlet->HasServedLoop(); }));
+    played.clear();
+    collect(6000 - (last + 1) + 2 * 1000);
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_GE(played[i], 0) << "output frame " << i << " after the change is silent";
+    at = ExpectRun(played, 0, last + 1, 5999);
+    at = ExpectRun(played, at, 5000, 5999);
+    ExpectRun(played, at, 5000, 5999);
+
+    const int before = played.back();
+    ASSERT_TRUE(outlet->SetLoop(0.0, 0.0));
+    ASSERT_TRUE(WaitFor([&] { return outlet->HasServedLoop(); }));
+    bool finishedEarly = false;
+    std::vector<int> rest = PlayOut(device, *outlet, frames - 1, finishedEarly);
+    EXPECT_FALSE(finishedEarly);
+    ExpectRun(rest, 0, before + 1, frames - 1);
+    EXPECT_EQ(device.mixer->GetUnderrunCount(), 0);
+}
+
 TEST(Outlet, AfterTheEndASeekBackPlaysAgain)
 {
     ManualSoundDevice device;

@@ -212,4 +212,73 @@ TEST_F(MusicalClockFollowTest, MusicFarAheadIsJumpedToAndWithoutPositionTheClock
     EXPECT_NEAR(clock.GetTime(), 6.52, 1e-9);
 }
 
+// Music that repeats a loop by itself, sample-exactly: heard positions past the loop's end are
+// back inside it.
+class LoopingMusic : public HeardMusic {
+public:
+    bool SetLoop(double start, double end) override
+    {
+        loopStart = start;
+        loopEnd = end;
+        return true;
+    }
+    bool GetHeardPosition(double& seconds, double& at) const override
+    {
+        if (!HeardMusic::GetHeardPosition(seconds, at))
+            return false;
+        if (loopEnd > loopStart && seconds >= loopEnd)
+            seconds = loopStart + std::fmod(seconds - loopStart, loopEnd - loopStart);
+        return true;
+    }
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+};
+
+// Round a loop of 2 seconds the music repeats: the clock goes back as the Studio root sends it
+// (MoveTime when a frame passes the end), seeks nothing, and neither the music nor the clock
+// running a little ahead of the other at the seam makes a frame's step jump.
+TEST(MusicalClockLoopTest, TheClockGoesRoundALoopTheMusicRepeatsWithoutSeekOrJump)
+{
+    StudioTestSeconds() = 100.0;
+    MusicalClock plain{&StudioTestClock};
+    RecordingTransport recording;
+    plain.SetTransport(&recording);
+    plain.SetLoop(8.0, 10.0);
+    EXPECT_FALSE(plain.LoopsInTransport()) << "a transport that cannot loop leaves it to the clock";
+
+    for (double late : {0.03, -0.03}) {
+        SCOPED_TRACE(testing::Message() << "music late by " << late);
+        MusicalClock clock{&StudioTestClock};
+        LoopingMusic music;
+        clock.SetTransport(&music);
+        clock.SetLoop(8.0, 10.0);
+        ASSERT_TRUE(clock.LoopsInTransport());
+        EXPECT_EQ(music.loopStart, 8.0);
+        EXPECT_EQ(music.loopEnd, 10.0);
+        clock.SetTime(9.5);
+        music.heard = 9.5 - late;
+        music.since = StudioTestSeconds();
+        music.calls.clear();
+        const double frame = 1.0 / 60.0;
+        for (int i = 0; i < 180; ++i) {
+            const double before = clock.GetTime();
+            StudioTestSeconds() += frame;
+            clock.Advance();
+            if (clock.GetTime() >= 10.0)
+                clock.MoveTime(clock.GetTime() - 2.0);
+            double step = clock.GetTime() - before;
+            if (step < -1.0)
+                step += 2.0;
+            ASSERT_NEAR(step, frame, frame * MusicalClock::MaxPull + 1e-9) << "frame " << i;
+            ASSERT_GE(clock.GetTime(), 8.0);
+        }
+        double heard = 0.0;
+        double at = 0.0;
+        ASSERT_TRUE(music.GetHeardPosition(heard, at));
+        const double off = std::remainder(clock.GetTime() - (heard + StudioTestSeconds() - at), 2.0);
+        EXPECT_LT(std::abs(off), 0.002);
+        EXPECT_TRUE(music.calls.empty()) << music.calls.front();
+    }
+}
+
 }  // namespace musical_clock_test
