@@ -135,7 +135,8 @@ void MenuItem::Draw(Widget* widget)
         highlight->SetPosition(3, 3);
         highlight->SetSize(size.x - 6, size.y - 6);
         label->SetSize(size);
-        label->SetTextColor(open && !disabled ? Color(255, 255, 255, 200) : Color(0, 0, 0, 200));
+        // A disabled item is greyed.
+        label->SetTextColor(disabled ? Color(0, 0, 0, 110) : open ? Color(255, 255, 255, 200) : Color(0, 0, 0, 200));
         break;
     case KindGreyed:
         highlight->SetVisible(false);

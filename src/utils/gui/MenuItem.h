@@ -2,7 +2,7 @@
 // GUI::MenuItem: one row of a Menu: text, a separator line, an icon, or greyed text. Hovering a
 // text item opens it (closing the menu's other open item) and shows its sub-menu, if it has
 // one, beside it: to the right, or to the left when the sub-menu would reach the right edge of
-// the menu's parent. A disabled item is not highlighted and its clicks go nowhere.
+// the menu's parent. A disabled item is greyed, not highlighted, and its clicks go nowhere.
 
 #include "core/Managed.h"
 #include "core/String.h"

@@ -30,6 +30,7 @@ void TextBox::SetText(const String& value)
 void TextBox::SetText(const char* characters, int length)
 {
     text.assign(characters, static_cast<size_t>(std::max(length, 0)));
+    editStart = text;
     caret = GetLength();
     anchor = std::min(anchor, GetLength());
     quadsDirty = textDirty = true;
@@ -61,6 +62,7 @@ void TextBox::SetTextColor(const Color& color)
 
 void TextBox::BeginEdit()
 {
+    editStart = text;
     anchor = 0;
     caret = GetLength();
     selectionActive = true;
@@ -151,6 +153,12 @@ void TextBox::HandleKeyDown(int key)
     case Input::KeyInsert:
         overwrite = !overwrite;
         break;
+    case Input::KeyEscape:
+        if (text != editStart) {
+            SetText(editStart.data(), static_cast<int>(editStart.size()));
+            BeginEdit();
+        }
+        break;
     case Input::KeyDelete:
         if (HasSelection())
             DeleteSelection();
@@ -181,6 +189,13 @@ void TextBox::OnKey(Widget*, int key, int state)
     else if (state == Input::KeyActionUp && key == Input::KeyShift)
         shiftHeld = false;
     Widget::OnKey(this, key, state);
+}
+
+void TextBox::OnActivated(Widget* sender)
+{
+    if (sender == this)
+        editStart = text;
+    Widget::OnActivated(sender);
 }
 
 void TextBox::OnDeactivated(Widget* sender)

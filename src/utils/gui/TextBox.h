@@ -11,7 +11,9 @@
 // null). Characters are unsigned bytes.
 //
 // BeginEdit selects the whole text, so the first character typed replaces it; EndEdit (also on
-// losing the activation) ends the selection. While active, the caret shows for the first half
+// losing the activation) ends the selection. Escape cancels the edit: the text goes back to what
+// it was when the edit began (BeginEdit, the activation, or the last SetText), all of it
+// selected; with nothing typed since, Escape changes nothing. While active, the caret shows for the first half
 // of every second of GUI::Now().
 
 #include "core/Managed.h"
@@ -51,6 +53,7 @@ public:
     void Draw(Widget* widget) override;
     void OnLayout(Widget* widget) override;
     void OnKey(Widget* sender, int key, int state) override;
+    void OnActivated(Widget* sender) override;
     void OnDeactivated(Widget* sender) override;
 
 private:
@@ -76,6 +79,7 @@ private:
     bool quadsDirty = true;
     bool textDirty = true;
     std::string text;
+    std::string editStart;  // what Escape goes back to
     int caret = 0;
     bool selectionActive = false;
     int anchor = 0;

@@ -102,6 +102,11 @@ TEST_F(TextBoxTest, KeysEditTheTextCaretAndSelection)
         {"character 200 is typed, 31 and 256 are not", "", 0, {Char(200), Char(31), Char(256), Char(32)}, "\xC8 ", 2,
          false},
         {"Backspace removes the selection", "hello", -1, {Down(KeyBackspace)}, "", 0, false},
+        {"Escape takes back what was typed and selects it", "hello", -1, {Char('x'), Char('y'), Down(KeyEscape)},
+         "hello", 5, true},
+        {"Escape takes back deletions too", "abc", 3, {Down(KeyBackspace), Down(KeyBackspace), Char('z'),
+         Down(KeyEscape)}, "abc", 3, true},
+        {"Escape with nothing typed changes nothing", "abc", 1, {Down(KeyEscape)}, "abc", 1, false},
     };
     for (const auto& c : cases) {
         TextBox* edited = Testing::AddTo<TextBox>(owner, blitter.Get());
