@@ -5,6 +5,7 @@
 #include "core/Exception.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 {
     using namespace command_line_detail;
     CommandLine line;
-    bool fpsGiven = false, fromGiven = false, toGiven = false, qualityGiven = false;
+    bool fpsGiven = false, fromGiven = false, toGiven = false, qualityGiven = false, targetGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* flag = argv[i];
         if (std::strcmp(flag, "--help") == 0) {
@@ -85,6 +86,24 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
                 throw Exception(String::Format("--quality takes a whole number from 0 (best) to 51, not '%s'", text));
             line.quality = static_cast<int>(value);
             qualityGiven = true;
+        } else if (std::strcmp(flag, "--size") == 0) {
+            const char* text = TakeValue(argc, argv, i);
+            int width = 0, height = 0, read = 0;
+            if (std::sscanf(text, "%5dx%5d%n", &width, &height, &read) != 2 || text[read] != '\0' || width < 16 ||
+                height < 16 || width > 8192 || height > 8192 || width % 2 || height % 2)
+                throw Exception(String::Format("--size takes an even width and height from 16 to 8192 as WxH, not '%s'", text));
+            line.width = width;
+            line.height = height;
+            targetGiven = true;
+        } else if (std::strcmp(flag, "--samples") == 0) {
+            const char* text = TakeValue(argc, argv, i);
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || errno != 0 || value < 0 || value > 16)
+                throw Exception(String::Format("--samples takes a whole number of samples a pixel from 0 to 16, not '%s'", text));
+            line.samples = static_cast<int>(value);
+            targetGiven = true;
         } else if (std::strcmp(flag, "--to") == 0) {
             line.to = ParseSeconds(flag, TakeValue(argc, argv, i));
             toGiven = true;
@@ -96,6 +115,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         throw Exception("--fps, --from and --to go with --capture");
     if (qualityGiven && !(line.capture && VideoFile::IsVideoName(line.captureFolder.CStr())))
         throw Exception("--quality goes with --capture to a video file (.mp4, .mkv or .webm)");
+    if (targetGiven && !line.capture)
+        throw Exception("--size and --samples go with --capture");
     if (line.capture && !fpsGiven)
         throw Exception("--capture needs --fps");
     if (toGiven && line.to <= line.from)
@@ -112,6 +133,7 @@ const char* CommandLine::Usage()
     return "Usage: host [--data PATH] [--windowed] [--no-studio] [--startup-time]\n"
            "       host [--data PATH] --capture DIR --fps N [--from S] [--to S]\n"
            "       host [--data PATH] --capture FILE.mp4 --fps N [--from S] [--to S] [--quality Q]\n"
+           "            [--size WxH] [--samples N]\n"
            "       host [--data FOLDER] [--windowed] --soak S\n"
            "       host --help\n"
            "\n"
@@ -124,6 +146,8 @@ const char* CommandLine::Usage()
            "                   fixed time step, without waiting for real time, then exits; a name\n"
            "                   ending in .mp4, .mkv or .webm is one video file with the music\n"
            "  --quality Q      the video's quality, 0 (best) to 51 (default 20)\n"
+           "  --size WxH       renders the capture off-screen at that size, whatever the window's\n"
+           "  --samples N      samples a pixel of the off-screen capture (default 0, none)\n"
            "  --fps N          frames a second of the capture (1 to 1000)\n"
            "  --from S         first second of the capture (default 0)\n"
            "  --to S           second the capture ends at (default the end of the music)\n"

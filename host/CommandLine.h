@@ -11,6 +11,8 @@
 //                             then exits; implies player mode. A name ending in .mp4, .mkv or
 //                             .webm is one video file with the music instead (VideoFile.h)
 //   [--quality Q]             the video's CRF-like quality, 0 (best) to 51, default 20
+//   [--size WxH] [--samples N] renders the capture off-screen at that size (even, 16 to 8192
+//                             each), independent of the window, with N samples a pixel
 //   --startup-time            prints the seconds from the start of the process until the
 //                             first frame with all content was presented
 //   --data PATH               where the content is: a folder (default "data") or a zip archive
@@ -42,6 +44,10 @@ struct CommandLine {
     double to = -1.0;
     // A video file's quality (0 to 51, lower is better).
     int quality = 20;
+    // The capture's off-screen size (0: the window's) and multisample count.
+    int width = 0;
+    int height = 0;
+    int samples = 0;
 
     static CommandLine Parse(int argc, const char* const* argv);
     static const char* Usage();

@@ -46,9 +46,11 @@ std::string FrameCapture::FrameName(int frame)
 std::string FrameCapture::Progress(int done, int total, double elapsedSeconds)
 {
     const double left = done > 0 ? elapsedSeconds / done * (total - done) : 0.0;
+    const double rate = elapsedSeconds > 0.0 ? done / elapsedSeconds : 0.0;
     const long seconds = std::lround(left);
-    char text[96];
-    std::snprintf(text, sizeof text, "frame %d of %d, %ld:%02ld left", done, total, seconds / 60, seconds % 60);
+    char text[128];
+    std::snprintf(text, sizeof text, "frame %d of %d, %.1f a second, %ld:%02ld left", done, total, rate, seconds / 60,
+                  seconds % 60);
     return text;
 }
 

@@ -28,8 +28,8 @@ public:
     static int FrameCount(double from, double to, int fps);
     static double FrameTime(double from, int fps, int frame);
     static std::string FrameName(int frame);
-    // "frame 12 of 300, 0:25 left": the time left assumes the frames still to come take as
-    // long as those done so far.
+    // "frame 12 of 300, 4.8 a second, 0:25 left": the rate is that of the frames done so far,
+    // and the time left assumes the frames still to come take as long.
     static std::string Progress(int done, int total, double elapsedSeconds);
 
     // Removes the frames an earlier, longer capture left in the folder from `first` on, as far

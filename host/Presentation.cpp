@@ -11,6 +11,7 @@
 #include "utils/ScopedPush.h"
 #include "utils/State.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace host {
@@ -72,7 +73,10 @@ void Presentation::Draw(float t)
     state->depthStencilStates.Push(depth);
     device->Clear(Graphics::ClearColor | Graphics::ClearDepth | Graphics::ClearStencil, 0.05f, 0.03f, 0.09f, 0.0f,
                   1.0f, 0);
-    state->projections.Push(Math::Matrix4::Perspective(device->UsesGLDepthRange(), 45.0f, 1.3333334f, 1.0f, 1000.0f));
+    // The picture's own aspect: the window's, or an off-screen capture's of another shape.
+    const Math::Vector2t<int> size = state->resolutions.Top();
+    const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1));
+    state->projections.Push(Math::Matrix4::Perspective(device->UsesGLDepthRange(), 45.0f, aspect, 1.0f, 1000.0f));
     const float turn = 0.8f * t;
     state->views.Push(Math::Matrix4::LookAt(
         Math::Vector3t<float>(100 * std::cos(turn), 200 * std::sin(turn), 300 + 200 * std::cos(turn)),

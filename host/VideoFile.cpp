@@ -149,7 +149,7 @@ struct VideoFile::Encoder {
                 av_opt_set(video->priv_data, "deadline", "realtime", 0);
                 av_opt_set_int(video->priv_data, "cpu-used", 8, 0);
             } else {
-                av_opt_set(video->priv_data, "preset", "veryfast", 0);
+                av_opt_set(video->priv_data, "preset", "superfast", 0);
             }
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
@@ -353,6 +353,8 @@ std::string VideoFile::Describe() const
 void VideoFile::Add(const uint8_t* pixels, const float* music, int frames)
 {
     std::unique_lock<std::mutex> lock(mutex);
+    if (queue.size() >= QueueLength && failure.empty())
+        ++waits;
     changed.wait(lock, [this] { return queue.size() < QueueLength || !failure.empty(); });
     ThrowIfFailed();
     Job job;

@@ -59,6 +59,8 @@ public:
     void Add(const uint8_t* pixels, const float* music, int frames);
     // Encodes what is queued, ends the streams and gives the file its final name.
     void Finish();
+    // The frames for which Add waited because the worker was QueueLength frames behind.
+    int GetWaits() const { return waits; }
 
 private:
     struct Job {
@@ -79,6 +81,7 @@ private:
     std::vector<Job> spare;
     bool ending = false;
     std::string failure;
+    int waits = 0;
     std::thread worker;
 };
 

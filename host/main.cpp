@@ -22,6 +22,7 @@
 #include "core/Exception.h"
 #include "core/Managed.h"
 #include "graphics/Device.h"
+#include "graphics/Surface.h"
 #include "graphics/gl/GL2CGDeviceFactory.h"
 #include "graphics/gl/GLFrameReader.h"
 #include "io/FileSystem.h"
@@ -102,15 +103,28 @@ private:
 // Capture mode: per pass the Studio's clock stepped to the next frame's time, the finished
 // frame read back and written with the progress line. Into a folder, the music of the span is
 // written first, as a WAV file; into a video file, each frame goes with its span of the music.
+// With a size or samples the frames are drawn into off-screen surfaces of their own. Frames are
+// read back one behind the drawing (GLFrameReader::ReadBehind), so the last comes at the end.
 class CaptureRun {
 public:
-    CaptureRun(const CommandLine& line, Utils::Audio::Stream* music, Graphics::Device* device, IO::StdOutStream& out)
-        : line(line), music(music), reader(device), started(GetSeconds())
+    CaptureRun(const CommandLine& line, Utils::Audio::Stream* music, Utils::Application& application,
+               IO::StdOutStream& out)
+        : line(line), music(music), application(application), started(GetSeconds())
     {
         const double to = line.to >= 0.0 ? line.to : music->GetDuration();
         frameCount = FrameCapture::FrameCount(line.from, to, line.fps);
         if (frameCount == 0)
             throw Exception(String::Format("Capture: The music ends at %.3f s, before --from", to));
+        Graphics::Device* device = application.GetGraphicsDevice();
+        if (line.width > 0 || line.samples > 0) {
+            const Math::Vector2t<int> window = application.GetResolution();
+            const int width = line.width > 0 ? line.width : window.x;
+            const int height = line.width > 0 ? line.height : window.y;
+            color = Managed<Graphics::Surface>(device->CreateSurface(width, height, Graphics::PixelFormatR8G8B8A8, line.samples));
+            depth = Managed<Graphics::Surface>(
+                device->CreateSurface(width, height, Graphics::PixelFormatDepth24Stencil8, line.samples));
+        }
+        reader.emplace(device, color.Get());
         const double rate = music->GetSampleRate();
         firstSample = std::llround(line.from * rate);
         endSample = std::llround(to * rate);
@@ -122,8 +136,8 @@ public:
         }
         VideoFile::Settings settings;
         settings.path = line.captureFolder.CStr();
-        settings.width = reader.GetWidth();
-        settings.height = reader.GetHeight();
+        settings.width = reader->GetWidth();
+        settings.height = reader->GetHeight();
         settings.fps = line.fps;
         settings.quality = line.quality;
         settings.sampleRate = music->GetSampleRate();
@@ -134,23 +148,40 @@ public:
         readSample = firstSample;
     }
 
+    // Before the frame is drawn: its target, off-screen or the window.
+    void BeginFrame()
+    {
+        if (!color)
+            return;
+        Graphics::Surface* colors[1] = {color.Get()};
+        application.GetGraphicsDevice()->SetFramebuffer(1, colors, depth.Get());
+        application.GetState()->resolutions.Push({color->GetWidth(), color->GetHeight()});
+    }
     // Before the Studio's Frame, which advances its clock for the next frame.
-    void StepClock() { captureSeconds = FrameCapture::FrameTime(line.from, line.fps, written + 1); }
+    void StepClock() { captureSeconds = FrameCapture::FrameTime(line.from, line.fps, drawn + 1); }
     // After the Studio's Frame; true once the last frame is written.
     bool WriteFrame(IO::StdOutStream& out)
     {
-        if (video)
-            AddToVideo(reader.Read());
-        else
-            files->WriteFrame(written, reader.GetWidth(), reader.GetHeight(), reader.Read());
-        ++written;
-        const std::string progress = FrameCapture::Progress(written, frameCount, GetSeconds() - started);
+        const uint8_t* behind = reader->ReadBehind();
+        if (color) {
+            application.GetState()->resolutions.Pop();
+            application.GetGraphicsDevice()->SetFramebuffer(0, nullptr, nullptr);
+        }
+        ++drawn;
+        if (behind)
+            Write(behind);
+        if (drawn == frameCount)
+            Write(reader->Finish());
+        const std::string progress = FrameCapture::Progress(drawn, frameCount, GetSeconds() - started);
         out.WriteText(String::Format("\r%s   ", progress.c_str()));
-        if (written < frameCount)
+        if (drawn < frameCount)
             return false;
-        if (video)
-            video->Finish();
         out.WriteText("\n");
+        if (video) {
+            video->Finish();
+            out.WriteText(String::Format("Capture: The drawing waited for the encoder at %d of %d frames\n",
+                                         video->GetWaits(), frameCount));
+        }
         return true;
     }
     // The window closed or Escape ended the loop early.
@@ -161,6 +192,15 @@ public:
     }
 
 private:
+    void Write(const uint8_t* pixels)
+    {
+        if (video)
+            AddToVideo(pixels);
+        else
+            files->WriteFrame(written, reader->GetWidth(), reader->GetHeight(), pixels);
+        ++written;
+    }
+
     // The frame with the music from its time to the next frame's (the last one to the span's end).
     void AddToVideo(const uint8_t* pixels)
     {
@@ -184,15 +224,19 @@ private:
 
     const CommandLine& line;
     Utils::Audio::Stream* music;
+    Utils::Application& application;
+    Managed<Graphics::Surface> color;
+    Managed<Graphics::Surface> depth;
+    std::optional<Graphics::GLFrameReader> reader;
     std::optional<FrameCapture> files;
     std::optional<VideoFile> video;
-    Graphics::GLFrameReader reader;
     std::vector<float> sound;
     double started;
     int64_t firstSample = 0;
     int64_t endSample = 0;
     int64_t readSample = 0;
     int frameCount = 0;
+    int drawn = 0;
     int written = 0;
 };
 
@@ -281,7 +325,7 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
 
         std::optional<CaptureRun> capture;
         if (line.capture)
-            capture.emplace(line, presentation.GetMusic(), application->GetGraphicsDevice(), out);
+            capture.emplace(line, presentation.GetMusic(), *application, out);
         std::optional<Soak> soak;
         if (line.soak > 0.0) {
             if (archive)
@@ -313,6 +357,8 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
                 soundtrack->Follow(presentation.GetMusic());
                 ReturnFreeHeapMemory();
             }
+            if (capture)
+                capture->BeginFrame();
             presentation.Draw(static_cast<float>(root->GetTime()));
             if (capture)
                 capture->StepClock();

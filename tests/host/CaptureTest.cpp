@@ -87,7 +87,8 @@ TEST(CaptureTest, TheFirstThirtySecondsAtTenFramesASecond)
     EXPECT_FALSE(temp.Exists("frames/frame-000300.png"));
     const std::string log = temp.Read("host.log");
     EXPECT_NE(log.find("\rframe 1 of 300, "), std::string::npos) << log.substr(0, 200);
-    EXPECT_NE(log.find("\rframe 300 of 300, 0:00 left"), std::string::npos);
+    EXPECT_NE(log.find("\rframe 300 of 300, "), std::string::npos);
+    EXPECT_NE(log.find(" a second, 0:00 left"), std::string::npos) << "the rate and the time left";
     EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line, ended once";
 
     Managed<IO::FileSystem> folder(IO::NativeFileSystem::Create((temp / "frames/").c_str()));

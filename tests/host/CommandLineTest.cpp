@@ -53,6 +53,10 @@ TEST(CommandLineTest, AcceptedLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Describe(ParseLine(c.arguments)), c.expected) << Describe(ParseLine(c.arguments));
+    const CommandLine offScreen = ParseLine({"--capture", "a.mp4", "--fps", "10", "--size", "1920x1080", "--samples", "4"});
+    EXPECT_EQ(offScreen.width, 1920);
+    EXPECT_EQ(offScreen.height, 1080);
+    EXPECT_EQ(offScreen.samples, 4);
 }
 
 TEST(CommandLineTest, RefusedLinesSayWhy)
@@ -83,6 +87,15 @@ TEST(CommandLineTest, RefusedLinesSayWhy)
          "--quality goes with --capture to a video file (.mp4, .mkv or .webm)"},
         {{"--capture", "a.webm", "--fps", "10", "--quality", "52"}, "--quality takes a whole number from 0 (best) to 51, not '52'"},
         {{"--capture", "a.mkv", "--fps", "10", "--quality", "1.5"}, "--quality takes a whole number from 0 (best) to 51, not '1.5'"},
+        {{"--size", "640x360"}, "--size and --samples go with --capture"},
+        {{"--capture", "out", "--fps", "10", "--size", "641x360"},
+         "--size takes an even width and height from 16 to 8192 as WxH, not '641x360'"},
+        {{"--capture", "out", "--fps", "10", "--size", "640*360"},
+         "--size takes an even width and height from 16 to 8192 as WxH, not '640*360'"},
+        {{"--capture", "out", "--fps", "10", "--size", "640x360x2"},
+         "--size takes an even width and height from 16 to 8192 as WxH, not '640x360x2'"},
+        {{"--capture", "out", "--fps", "10", "--samples", "17"},
+         "--samples takes a whole number of samples a pixel from 0 to 16, not '17'"},
     };
     for (const Case& c : cases) {
         try {

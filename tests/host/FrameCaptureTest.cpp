@@ -19,8 +19,8 @@ TEST(FrameCaptureTest, CaptureSpansCountEveryFrameThatStartsBeforeTheEnd)
     EXPECT_EQ(FrameCapture::FrameTime(0, 10, 160), 16.0) << "scene 0 starts on its frame exactly";
     EXPECT_EQ(FrameCapture::FrameName(0), "frame-000000.png");
     EXPECT_EQ(FrameCapture::FrameName(1234567), "frame-1234567.png");
-    EXPECT_EQ(FrameCapture::Progress(30, 300, 6.0), "frame 30 of 300, 0:54 left");
-    EXPECT_EQ(FrameCapture::Progress(0, 300, 0.0), "frame 0 of 300, 0:00 left");
+    EXPECT_EQ(FrameCapture::Progress(30, 300, 6.0), "frame 30 of 300, 5.0 a second, 0:54 left");
+    EXPECT_EQ(FrameCapture::Progress(0, 300, 0.0), "frame 0 of 300, 0.0 a second, 0:00 left");
 }
 
 TEST(FrameCaptureTest, FramesAnEarlierLongerCaptureLeftPastTheSpanAreRemoved)

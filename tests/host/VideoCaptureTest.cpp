@@ -22,6 +22,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,11 +41,17 @@ std::string Quoted(const std::string& text)
 }
 
 // Runs the host from the repository's folder, which holds data/; its console goes to the log.
+// Returns its exit status, as the shell wrote it down beside the log.
 int RunHost(const std::string& arguments, const std::string& log)
 {
     const std::string command = "cd " + Quoted(NIMBREL_DEMO_DATA "/..") + " && " + Quoted(NIMBREL_HOST_PROGRAM) +
-                                " " + arguments + " > " + Quoted(log) + " 2>&1";
-    return std::system(command.c_str());
+                                " " + arguments + " > " + Quoted(log) + " 2>&1; echo $? > " + Quoted(log + ".status");
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    std::ifstream status(log + ".status");
+    int code = -1;
+    status >> code;
+    return code;
 }
 
 // What a video file decodes to: its pictures as RGB triples, top row first, and its sound as
@@ -191,7 +198,8 @@ TEST(VideoCaptureTest, TwoSecondsToMp4MatchThePngCaptureAndTheMusic)
     EXPECT_FALSE(temp.Exists("demo.mp4.part"));
     const std::string log = temp.Read("video.log");
     EXPECT_NE(log.find("Capture: "), std::string::npos) << "the encoders are named: " << log.substr(0, 300);
-    EXPECT_NE(log.find("\rframe 20 of 20, 0:00 left"), std::string::npos) << log.substr(0, 300);
+    EXPECT_NE(log.find("\rframe 20 of 20, "), std::string::npos) << log.substr(0, 300);
+    EXPECT_NE(log.find("Capture: The drawing waited for the encoder at "), std::string::npos);
 
     int rate = 0, channels = 0;
     const std::vector<float> music = ReadMusic(16 * 44100, 2 * 44100, &rate, &channels);
@@ -224,6 +232,35 @@ TEST(VideoCaptureTest, TwoSecondsToMp4MatchThePngCaptureAndTheMusic)
     for (int lag = -64; lag <= 64; ++lag)
         best = std::max(best, Correlation(music, video.sound, channels, 2 * rate - 2048, lag));
     EXPECT_GT(best, 0.99);
+}
+
+// WebM at a size of its own, drawn off-screen with four samples a pixel whatever the window's
+// size; a file that cannot be written ends the capture with status 1, naming the cause, and
+// leaves nothing under its name.
+TEST(VideoCaptureTest, OffScreenWebMAndAnUnwritableFile)
+{
+    Testing::HoldSDLVideo();
+    if (HasFatalFailure())
+        return;
+    Testing::TempFolder temp;
+    const std::string span = " --fps 10 --from 20 --to 21";
+    ASSERT_EQ(RunHost("--capture " + Quoted(temp / "demo.webm") + span + " --size 320x180 --samples 4", temp / "webm.log"), 0)
+        << temp.Read("webm.log");
+    int rate = 0, channels = 0;
+    ReadMusic(0, 0, &rate, &channels);
+    const Decoded video = Decode(temp / "demo.webm", rate, channels);
+    EXPECT_EQ(video.frames, 10);
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 180);
+    EXPECT_NEAR(video.audioSeconds > 0 ? video.audioSeconds : static_cast<double>(video.sound.size()) / channels / rate,
+                1.0, 0.05);
+
+    EXPECT_EQ(RunHost("--capture " + Quoted(temp / "missing/demo.mp4") + span, temp / "fail.log"), 1);
+    EXPECT_NE(temp.Read("fail.log").find("Capture: Can not write '" + temp / "missing/demo.mp4" + "': opening the file"),
+              std::string::npos)
+        << temp.Read("fail.log");
+    EXPECT_FALSE(temp.Exists("missing/demo.mp4"));
+    EXPECT_FALSE(temp.Exists("missing/demo.mp4.part"));
 }
 
 }  // namespace video_capture_test
