@@ -39,7 +39,7 @@ Presentation::Presentation(Utils::Application& application, Utils::ResourceWatch
     : application(application), watch(watch), floorGlow("floor.glow"), beat("audio.beat")
 {
     using Utils::ResourceType;
-    musicEntry = Load<Utils::Audio::Stream>(ResourceType::AudioStream, "music.ogg");
+    musicEntry = Load<Utils::Audio::Stream>(ResourceType::AudioStream, MusicFile);
     for (int i = 0; i < SceneCount; ++i)
         sceneEntries[i] = Load<Utils::Scene>(ResourceType::Scene, sceneTable[i].file);
     floorEntry = Load<Utils::Scene>(ResourceType::Scene, "floor.dae");

@@ -44,6 +44,7 @@ struct SceneEntry {
 class Presentation {
 public:
     static constexpr int SceneCount = 15;
+    static constexpr const char* MusicFile = "music.ogg";
     static const SceneEntry sceneTable[SceneCount];
 
     // The Application must be started, and it and the watch (of its resource proxy) must

@@ -1,6 +1,10 @@
 #include "Soundtrack.h"
 
+#include "Presentation.h"
+
+#include "core/Exception.h"
 #include "utils/Application.h"
+#include "utils/ResourceProxy.h"
 #include "utils/studio/Root.h"
 
 #include <algorithm>
@@ -27,6 +31,12 @@ void Soundtrack::Open(Utils::Audio::Stream* stream)
     analyser.Set(new Utils::Audio::Analyser(outlet.get(), application.GetProbeProxy()));
     analyser->SetTempo(root.GetTempo());
     root.SetTimeSource(outlet.get());
+    try {
+        Managed<Object> own(application.GetResourceProxy()->GetPrivate(Utils::ResourceType::AudioStream, Presentation::MusicFile));
+        root.SetMusic(dynamic_cast<Utils::Audio::Stream*>(own.Get()));
+    } catch (const Exception&) {
+        root.SetMusic(nullptr);
+    }
 }
 
 void Soundtrack::Close()

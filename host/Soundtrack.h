@@ -7,7 +7,9 @@
 // first thing heard is it. When the music file is reloaded, Follow plays the new music from
 // where the clock is (paused if the clock is), with a new outlet and analyser. The soundtrack
 // holds a reference to the music it plays: the outlet reads it on a thread of its own, and a
-// reload would otherwise free it under that thread.
+// reload would otherwise free it under that thread. The Studio's waveform strips read a
+// decoder of the music file of their own (the presentation's music file, loaded privately);
+// when that fails they show the beat grid alone.
 
 #include "core/Managed.h"
 #include "utils/audio/Analyser.h"

@@ -3,6 +3,8 @@
 #include "core/Array.h"
 #include "core/Exception.h"
 #include "io/FileInfo.h"
+#include "io/Stream.h"
+#include "io/StreamBytes.h"
 #include "utils/studio/History.h"
 #include "utils/studio/SyncData.h"
 
@@ -17,6 +19,7 @@ namespace autosave_detail {
 struct WriteTimes {
     uint64_t autosave = 0;
     uint64_t project = 0;
+    bool layout = false;
 };
 
 WriteTimes ListWriteTimes(IO::FileSystem* folder)
@@ -33,10 +36,37 @@ WriteTimes ListWriteTimes(IO::FileSystem* folder)
         const uint64_t time = file->GetLastWriteTime() > 0 ? file->GetLastWriteTime() : 1;
         if (name == Autosave::FileName)
             times.autosave = time;
+        else if (name == Autosave::LayoutFileName)
+            times.layout = true;
         else if (name == SyncData::FileName)
             times.project = time;
     }
     return times;
+}
+
+// Written under a temporary name, flushed, read back and only then renamed over the old file.
+void WriteSafely(IO::FileSystem* folder, const char* name, const std::vector<uint8_t>& bytes)
+{
+    const String temporary = String(name) + ".tmp";
+    try {
+        {
+            Managed<IO::Stream> stream(folder->OpenFile(temporary, IO::FileModeWrite));
+            IO::WriteAll(stream.Get(), bytes.data(), bytes.size());
+        }
+        Managed<IO::Stream> stream(folder->OpenFile(temporary, IO::FileModeRead));
+        if (IO::ReadToEnd(stream.Get()) != bytes)
+            throw Exception("Studio::Autosave: The temporary file " + temporary + " did not read back as written");
+    } catch (const Exception&) {
+        if (folder->CanDeleteFiles()) {
+            try {
+                folder->DeleteFile(temporary);
+            } catch (const Exception&) {
+                // The failure that led here is the one worth reporting.
+            }
+        }
+        throw;
+    }
+    folder->MoveFile(temporary, name);
 }
 
 }  // namespace autosave_detail
@@ -75,6 +105,8 @@ bool Autosave::Tick(double now)
         return false;
     // A failed write is tried again an interval later, not every frame.
     lastWrite = now;
+    if (layoutWriter)
+        autosave_detail::WriteSafely(folder.Get(), LayoutFileName, layoutWriter());
     sync->SaveAs(folder.Get(), FileName);
     writtenState = state;
     return true;
@@ -83,10 +115,15 @@ bool Autosave::Tick(double now)
 void Autosave::Discard()
 {
     writtenState = history->GetState();
-    if (!folder || !folder->CanDeleteFiles() || !Exists())
+    if (!folder || !folder->CanDeleteFiles())
         return;
+    const autosave_detail::WriteTimes times = autosave_detail::ListWriteTimes(folder.Get());
     try {
-        folder->DeleteFile(FileName);
+        // The sync data first: without it, a layout left behind is never offered.
+        if (times.autosave != 0)
+            folder->DeleteFile(FileName);
+        if (times.layout)
+            folder->DeleteFile(LayoutFileName);
     } catch (const Exception&) {
         // A stale autosave is offered at the next start, which is all it can do.
     }
@@ -108,6 +145,11 @@ bool Autosave::IsNewerThanProject() const
         return false;
     const autosave_detail::WriteTimes times = autosave_detail::ListWriteTimes(folder.Get());
     return times.autosave != 0 && times.autosave >= times.project;
+}
+
+bool Autosave::HasLayout() const
+{
+    return folder && autosave_detail::ListWriteTimes(folder.Get()).layout;
 }
 
 void Autosave::Restore()

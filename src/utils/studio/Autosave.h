@@ -10,6 +10,12 @@
 // written as Save writes it: a temporary file, read back, flushed and renamed over the old
 // one, so a kill leaves either the previous autosave or the new one, never a part.
 //
+// With a layout writer (the root sets one), each write first puts what the layout file would
+// hold now (the windows, the watched probes, the loop and the bookmarks) beside it as
+// "gui_layout.autosave.xml", the same safe way, then the sync data: the sync data's file is the
+// one whose time says whether the autosave is newer than the project. Only edits recorded in
+// the history make a write due; what they leave of the layout is written with them.
+//
 // A steady frame (no change since the last write) touches no file and allocates nothing.
 // Tick throws what writing throws; the next attempt comes an interval later. Main thread only.
 
@@ -18,6 +24,8 @@
 #include "io/FileSystem.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace Nimbrel::Utils::Studio {
 
@@ -27,6 +35,9 @@ class SyncData;
 class Autosave : public Object {
 public:
     static constexpr const char* FileName = "syncdata.autosave.bin";
+    static constexpr const char* LayoutFileName = "gui_layout.autosave.xml";
+    // The bytes of the layout file as it would be saved now; throws what making them throws.
+    using LayoutWriter = std::function<std::vector<uint8_t>()>;
     static constexpr double DefaultInterval = 30.0;
 
     // Both are counted.
@@ -37,6 +48,7 @@ public:
     double GetInterval() const { return interval; }
     // Counted; null writes nothing.
     void SetFolder(IO::FileSystem* folder);
+    void SetLayoutWriter(LayoutWriter writer) { layoutWriter = std::move(writer); }
 
     // True when it wrote the file.
     bool Tick(double now);
@@ -51,11 +63,14 @@ public:
     bool IsNewerThanProject() const;
     // Loads the autosave into the sync data (throws, changing nothing, for a damaged file).
     void Restore();
+    // Whether the folder holds a layout autosave.
+    bool HasLayout() const;
 
 private:
     Managed<SyncData> sync;
     Managed<History> history;
     Managed<IO::FileSystem> folder;
+    LayoutWriter layoutWriter;
     double interval = DefaultInterval;
     double lastWrite = -1.0e300;
     uint64_t writtenState;

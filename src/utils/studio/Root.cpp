@@ -26,10 +26,13 @@
 #include "utils/studio/ResourceBrowser.h"
 #include "utils/studio/SyncData.h"
 #include "utils/studio/Tracker.h"
+#include "utils/studio/Waveform.h"
 #include "utils/xml/RWElement.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace Nimbrel::Utils::Studio {
 
@@ -62,6 +65,63 @@ Bitmap2D* CreateStudioIcon()
     return bitmap;
 }
 
+// The windows moved or resized in one press and release of the mouse.
+class WindowPlacement : public Command {
+public:
+    struct Change {
+        Managed<GUI::Widget> window;
+        GUI::Point fromPosition, fromSize, toPosition, toSize;
+    };
+    void Add(Change change) { changes.push_back(std::move(change)); }
+    bool HasChanges() const { return !changes.empty(); }
+    void Redo() override
+    {
+        for (Change& change : changes) {
+            change.window->SetPosition(change.toPosition);
+            change.window->SetSize(change.toSize);
+        }
+    }
+    void Undo() override
+    {
+        for (Change& change : changes) {
+            change.window->SetPosition(change.fromPosition);
+            change.window->SetSize(change.fromSize);
+        }
+    }
+
+private:
+    std::vector<Change> changes;
+};
+
+// A probe monitor opened (with its watch) by one press and release of the mouse. Undo takes
+// it out of the root, Redo puts it back; a monitor the author closed meanwhile stays closed.
+class WindowOpening : public Command {
+public:
+    WindowOpening(GUI::Widget* root, GUI::Widget* window) : root(root), window(Share(window)) {}
+    void Undo() override
+    {
+        if (window->GetParent() != root)
+            return;
+        root->RemoveChild(window.Get());
+        window->Release();  // the tree's reference; this command keeps its own
+        takenOut = true;
+    }
+    void Redo() override
+    {
+        if (!takenOut || window->GetParent())
+            return;
+        takenOut = false;
+        window->AddRef();  // the tree's reference, which AddChild takes over
+        root->AddChild(window.Get());
+        window->Show();
+    }
+
+private:
+    GUI::Widget* root;  // owns the history, so it outlives this command
+    Managed<GUI::Widget> window;
+    bool takenOut = false;
+};
+
 }  // namespace studio_root_detail
 
 Root::Root(Application* application) : Root(application, nullptr, nullptr, nullptr) {}
@@ -86,6 +146,7 @@ Root::Root(Application* application, Draw2D::Blitter* blitter, Effect* overlay,
     syncData.Set(new SyncData());
     history.Set(new History());
     autosave.Set(new Autosave(syncData.Get(), history.Get()));
+    autosave->SetLayoutWriter([this] { return LayoutText(); });
     SetPosition(0, 0);
     SetSize(application->GetResolution());
     skin.Set(new GUI::DefaultSkin(GetPainter()));
@@ -154,6 +215,8 @@ void Root::BuildMenu()
     project->AddSeparator();
     undoItem = project->AddItem("Undo");
     redoItem = project->AddItem("Redo");
+    undoItem->Disable();
+    redoItem->Disable();
     menu->AddSeparator();
     exitItem = menu->AddItem("Exit");
     menu->Hide();
@@ -174,11 +237,15 @@ void Root::SetFont(const GUI::FontResource& font)
 
 void Root::Frame()
 {
+    HandLoopToClock();
     clock.Advance();
     if (!IsPaused()) {
         const double now = GetTimeQticks();
         const double wrapped = marks.Wrap(lastFrameQticks, now);
-        if (wrapped != now)
+        // Music that repeats the loop by itself is there already: a seek would only cut it.
+        if (wrapped != now && clock.LoopsInTransport())
+            clock.MoveTime(clock.QticksToSeconds(wrapped));
+        else if (wrapped != now)
             SetTimeQticks(wrapped);
     }
     lastFrameQticks = GetTimeQticks();
@@ -193,6 +260,34 @@ void Root::Frame()
     syncData->Evaluate(GetTimeQticks());
     TickAutosave();
     ShowUnsavedInWindowTitle();
+    GreyUndoAndRedo();
+}
+
+// "Undo" and "Redo" are greyed while there is nothing to undo or redo.
+void Root::GreyUndoAndRedo()
+{
+    for (auto [item, possible] : {std::pair{undoItem, history->CanUndo()}, std::pair{redoItem, history->CanRedo()}}) {
+        if (item->IsDisabled() == !possible)
+            continue;
+        if (possible)
+            item->Enable();
+        else
+            item->Disable();
+    }
+}
+
+// The loop in seconds at the tempo, handed on when either changed (an edit, an undo, a load).
+void Root::HandLoopToClock()
+{
+    const double start = marks.HasLoop() ? clock.QticksToSeconds(marks.GetLoopStart()) : 0.0;
+    const double end = marks.HasLoop() ? clock.QticksToSeconds(marks.GetLoopEnd()) : 0.0;
+    if (start != clock.GetLoopStart() || end != clock.GetLoopEnd())
+        clock.SetLoop(start, end);
+}
+
+void Root::SetMusic(Audio::Stream* stream)
+{
+    waveform.Set(stream ? new Waveform(stream) : nullptr);
 }
 
 void Root::CompositeOverlay()
@@ -260,6 +355,13 @@ void Root::HandleKey(int key, int state)
         controlDown = state == 0;
     if (key == Input::KeyShift && downOrUp)
         shiftDown = state == 0;
+    if (dialog) {
+        // The question takes the keys; Escape reaches the exit guard, which answers Cancel.
+        if (key == Input::KeyEscape && state == 0)
+            escapeTaken = false;
+        dialog->HandleKey(key, state);
+        return;
+    }
     if (controlDown && downOrUp && (key == 'B' || key == Input::KeyPageDown || key == Input::KeyPageUp)) {
         if (state == 0) {
             if (key == 'B')
@@ -285,8 +387,72 @@ void Root::HandleKey(int key, int state)
     Widget::HandleKey(key, state);
 }
 
+void Root::HandleMouse(const GUI::Point& position, const Input::MouseEvent& event)
+{
+    if (dialog && event.action != Input::MouseActionMove) {
+        const GUI::Point inDialog = position - GetPosition() - dialog->GetPosition();
+        const GUI::Point size = dialog->GetSize();
+        if (inDialog.x < 0 || inDialog.y < 0 || inDialog.x > size.x || inDialog.y > size.y)
+            return;
+    }
+    if (event.action == Input::MouseActionButtonDown)
+        TakeWindowPlacements();
+    Widget::HandleMouse(position, event);
+    if (event.action == Input::MouseActionButtonUp)
+        RecordWindowChanges();
+}
+
+// What one press and release of the mouse does to the windows (moves, resizes, a monitor
+// opened with its watch) is one step of the history, as the layout file saves it.
+void Root::TakeWindowPlacements()
+{
+    pressPlacements.clear();
+    for (int i = 0; i < GetChildCount(); ++i) {
+        Widget* child = GetChild(i);
+        if (child == menu || child == dialog || child == errorWindow || !dynamic_cast<GUI::Applet*>(child))
+            continue;
+        pressPlacements.push_back({Share(child), child->GetPosition(), child->GetSize()});
+    }
+    placementsTaken = true;
+}
+
+void Root::RecordWindowChanges()
+{
+    if (!placementsTaken)
+        return;
+    placementsTaken = false;
+    Managed<studio_root_detail::WindowPlacement> moved(new studio_root_detail::WindowPlacement());
+    for (const WindowAtPress& before : pressPlacements) {
+        Widget* window = before.window.Get();
+        if (window->GetParent() != this)
+            continue;
+        if (window->GetPosition() != before.position || window->GetSize() != before.size)
+            moved->Add({before.window, before.position, before.size, window->GetPosition(), window->GetSize()});
+    }
+    Array<Widget*> opened;
+    for (int i = 0; i < GetChildCount(); ++i) {
+        Widget* child = GetChild(i);
+        if (!dynamic_cast<ProbeMonitor*>(child))
+            continue;
+        const bool there = std::any_of(pressPlacements.begin(), pressPlacements.end(),
+                                       [child](const WindowAtPress& before) { return before.window.Get() == child; });
+        if (!there)
+            opened.Add(child);
+    }
+    pressPlacements.clear();
+    if (!moved->HasChanges() && opened.IsEmpty())
+        return;
+    History::Step step(history.Get());
+    if (moved->HasChanges())
+        history->Record(moved.Detach());
+    for (Widget* window : opened)
+        history->Record(new studio_root_detail::WindowOpening(this, window));
+}
+
 void Root::OnKey(Widget*, int key, int state)
 {
+    if (dialog)
+        return;
     if (state == 0) {
         keys[key] = true;
         if (key == Input::KeySpace)
@@ -298,6 +464,8 @@ void Root::OnKey(Widget*, int key, int state)
 
 void Root::OnClick(Widget* sender, const Input::MouseEvent& event)
 {
+    if (dialog)
+        return;
     if (event.buttons & Input::MouseButtonRight) {
         const GUI::Point at = ScreenToLocal(GUI::Point(event.x, event.y));
         menu->SetPosition(at.x, at.y);
@@ -574,10 +742,24 @@ bool Root::OfferRecovery()
 void Root::RestoreAutosave()
 {
     autosave->Restore();
+    const bool withLayout = autosave->HasLayout();
     history->Clear();
     history->MarkUnsaved();
     autosave->Forget();
     NotifyProjectChanged(ProjectView::ChangeReplaced);
+    if (!withLayout)
+        return;
+    PlaybackMarks restoredMarks;
+    try {
+        Managed<Widget> container(LoadLayoutContainer(Autosave::LayoutFileName, restoredMarks));
+        ReplaceLoadedWindows(container.Get());
+    } catch (const Exception&) {
+        // A tracker of the failed layout stays in the discarded container.
+        if (tracker && tracker->GetParent() != this)
+            tracker = nullptr;
+        throw;
+    }
+    marks = restoredMarks;
 }
 
 bool Root::IsTextBoxFocused() const

@@ -40,6 +40,9 @@
 #include "utils/studio/ProjectView.h"
 #include "utils/studio/SaveComponent.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace Nimbrel::Graphics {
 class Device;
 }
@@ -49,6 +52,9 @@ class Bitmap2D;
 class Effect;
 class State;
 }  // namespace Nimbrel::Utils
+namespace Nimbrel::Utils::Audio {
+class Stream;
+}
 namespace Nimbrel::Utils::GUI {
 class Applet;
 class DefaultSkin;
@@ -60,6 +66,7 @@ class MenuItem;
 namespace Nimbrel::Utils::Studio {
 
 class Autosave;
+class Waveform;
 class FramebufferBrowser;
 class ProbeMonitor;
 class Sequencer;
@@ -98,6 +105,13 @@ public:
     // Borrowed: the music the clock seeks, plays and stops, and follows while it is heard
     // (see MusicalClock.h); null for none.
     void SetTimeSource(Audio::Transport* source) { clock.SetTransport(source); }
+    // The music the Studio shows beside the keys (the Sequencer's and the Tracker's waveform
+    // strips): a stream of its own that nothing else reads (never the one the time source
+    // plays), counted; null for none. Its waveform is computed on a thread of its own
+    // (Waveform.h); the windows show it once it is ready.
+    void SetMusic(Audio::Stream* stream);
+    // Null without music.
+    const Waveform* GetWaveform() const { return waveform.Get(); }
     void SetDataFolder(const FolderResource& folder);
     const FolderResource& GetDataFolder() const { return dataFolder; }
     const MusicalClock& GetClock() const { return clock; }
@@ -146,8 +160,11 @@ public:
     void NewProject();
 
     // ---- Undo and unsaved work --------------------------------------------------------------
-    // Every edit of the project is recorded in the history; Ctrl+Z undoes, Ctrl+Shift+Z and
-    // Ctrl+Y redo, and so do "Undo" and "Redo" in the Project menu. A Save marks the state
+    // Every edit of the project is recorded in the history, the windows' layout too: what one
+    // press and release of the mouse did to the windows (moved, resized, a probe monitor opened
+    // with its watch) is one step; Ctrl+Z undoes, Ctrl+Shift+Z and
+    // Ctrl+Y redo, and so do "Undo" and "Redo" in the Project menu, which are greyed (at the next
+    // frame) while there is nothing to undo or redo. A Save marks the state
     // saved; a Load or a new project starts a new history.
     History* GetHistory() const { return history.Get(); }
     bool Undo() { return history->Undo(); }
@@ -155,6 +172,8 @@ public:
     bool HasUnsavedWork() const { return history->HasUnsavedWork(); }
     // With unsaved work, Escape, "Exit", the window's close button, "Load Project" and "New
     // Project" ask first in this dialog: "Save", "Discard" or "Cancel". Null when none shows.
+    // While it shows it is modal: presses, releases and wheels outside it reach nothing, keys
+    // go to it alone (Escape answers Cancel), and the root's own keys and menu are off.
     // The window's caption and the Tracker's title end in " *" while there is unsaved work.
     Dialog* GetDialog() const { return dialog; }
 
@@ -166,7 +185,10 @@ public:
     // When the data folder holds an autosave newer than the project, shows a dialog that
     // offers to restore it ("Restore") or to throw it away ("Discard"); true when it shows.
     bool OfferRecovery();
-    // Loads the autosave into the sync data; the result counts as unsaved work.
+    // Loads the autosave into the sync data and, when there is one, the autosaved layout (its
+    // windows in place of those the last Load made, the loop and the bookmarks); the result
+    // counts as unsaved work. Throws for a damaged file; the sync data is restored even when
+    // only the layout is damaged.
     void RestoreAutosave();
 
     Xml::Element* SaveLayout() override;
@@ -174,6 +196,7 @@ public:
     void Frame() override;
     void Draw(Widget* widget) override;
     void HandleKey(int key, int state) override;
+    void HandleMouse(const GUI::Point& position, const Input::MouseEvent& event) override;
     void OnClick(Widget* sender, const Input::MouseEvent& event) override;
     void OnKey(Widget* sender, int key, int state) override;
     bool CanClose(Widget* widget) override;
@@ -194,6 +217,10 @@ private:
     // The history and the autosave after the project was replaced by what is on the disk.
     void ProjectReplaced();
     void TickAutosave();
+    void HandLoopToClock();
+    void TakeWindowPlacements();
+    void RecordWindowChanges();
+    void GreyUndoAndRedo();
     void ShowUnsavedInWindowTitle();
     // Whether the widget that hears keys now is a text box.
     bool IsTextBoxFocused() const;
@@ -209,7 +236,9 @@ private:
     void OpenProbeBrowser();
     // Loads the layout file through the proxy with the data folder as its file system; a new
     // container widget with the creator's reference.
-    Widget* LoadLayoutContainer(PlaybackMarks& loadedMarks);
+    Widget* LoadLayoutContainer(const char* fileName, PlaybackMarks& loadedMarks);
+    // The layout file's bytes as Save would write them now.
+    std::vector<uint8_t> LayoutText();
     void ReplaceLoadedWindows(Widget* container);
     void WriteLayoutTemporary();
     void DiscardTemporary(const char* name);
@@ -251,12 +280,21 @@ private:
     Managed<SyncData> syncData;
     Managed<History> history;
     Managed<Autosave> autosave;
+    Managed<Waveform> waveform;
     Dialog* dialog = nullptr;
     PendingAction pending = PendingNone;
     GUI::MenuItem* undoItem = nullptr;
     GUI::MenuItem* redoItem = nullptr;
     Array<SaveComponent*> saveComponents;
     FolderResource dataFolder;
+    // The windows as a mouse press found them, for the step its release makes.
+    struct WindowAtPress {
+        Managed<Widget> window;
+        GUI::Point position;
+        GUI::Point size;
+    };
+    std::vector<WindowAtPress> pressPlacements;
+    bool placementsTaken = false;
     // The windows the last Load added that are still open.
     Array<Widget*> loadedWindows;
     GUI::Applet* errorWindow = nullptr;

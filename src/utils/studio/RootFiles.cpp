@@ -103,15 +103,20 @@ void Root::Save()
     autosave->Discard();
 }
 
-void Root::WriteLayoutTemporary()
+std::vector<uint8_t> Root::LayoutText()
 {
     using namespace studio_root_files_detail;
-    IO::FileSystem* folder = dataFolder.Get();
     Managed<Xml::Document> document(Xml::CreateDocument(SaveLayout()));
     Managed<TextCollector> text(new TextCollector());
     Xml::WriteDocument(Resource<Xml::Document, ResourceType::XmlDocument>(document.Get()),
                        Resource<IO::Stream, ResourceType::OutputStream>(text.Get()));
-    const std::vector<uint8_t>& bytes = text->bytes;
+    return std::move(text->bytes);
+}
+
+void Root::WriteLayoutTemporary()
+{
+    IO::FileSystem* folder = dataFolder.Get();
+    const std::vector<uint8_t> bytes = LayoutText();
     try {
         {
             Managed<IO::Stream> stream(folder->OpenFile(LayoutTemporaryFileName, IO::FileModeWrite));
@@ -146,7 +151,7 @@ void Root::Load()
     String failures;
     try {
         PlaybackMarks loadedMarks;
-        Managed<Widget> container(LoadLayoutContainer(loadedMarks));
+        Managed<Widget> container(LoadLayoutContainer(LayoutFileName, loadedMarks));
         ReplaceLoadedWindows(container.Get());
         marks = loadedMarks;
     } catch (const Exception& failure) {
@@ -169,13 +174,13 @@ void Root::Load()
         throw Exception(failures);
 }
 
-GUI::Widget* Root::LoadLayoutContainer(PlaybackMarks& loadedMarks)
+GUI::Widget* Root::LoadLayoutContainer(const char* fileName, PlaybackMarks& loadedMarks)
 {
     ResourceProxy* proxy = application->GetResourceProxy();
     studio_root_files_detail::ProxyFileSystemSwap swap(proxy, dataFolder.Get());
     // The layout's bytes come from the folder itself, not through the proxy, whose records may
     // hold the input stream of an earlier Load, opened on the file that a Save has replaced.
-    Managed<IO::Stream> stream(dataFolder->OpenFile(LayoutFileName, IO::FileModeRead));
+    Managed<IO::Stream> stream(dataFolder->OpenFile(fileName, IO::FileModeRead));
     const std::vector<uint8_t> bytes = IO::ReadToEnd(stream.Get());
     Managed<Xml::Document> document(Loaders::XmlLoader::Parse(bytes.data(), bytes.size()));
     Xml::Element* element = document->GetRoot();

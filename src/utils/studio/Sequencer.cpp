@@ -12,12 +12,14 @@
 #include "utils/gui/Skin.h"
 #include "utils/gui/Slider.h"
 #include "utils/gui/Table.h"
+#include "utils/gui/TextBox.h"
 #include "utils/studio/CameraEditor.h"
 #include "utils/studio/EditCommands.h"
 #include "utils/studio/Root.h"
 #include "utils/studio/SequencerWidgets.h"
 #include "utils/studio/SyncData.h"
 #include "utils/studio/Tracker.h"
+#include "utils/studio/WaveformStrip.h"
 #include "utils/typography/FontFace.h"
 #include "utils/xml/RWElement.h"
 
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace Nimbrel::Utils::Studio {
 
@@ -34,6 +37,8 @@ constexpr int QticksPerBar = 64;
 constexpr int ScrollBarHeight = 12;
 constexpr int LabelWidth = 40;
 constexpr GUI::Color Selected(255, 0, 0, 255);
+constexpr GUI::Color TempoText(0, 0, 0, 255);
+constexpr GUI::Color RejectedText(220, 0, 0, 255);
 
 // The bar nearest a time in qticks, halves rounding up.
 int64_t NearestBar(double qticks)
@@ -54,13 +59,13 @@ Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root
 {
     this->skin = Share(skin);
     SetTitle("Sequencer");
-    SetSize(960, 240);
+    SetSize(960, 240 + StripHeight);
     Draw2D::Blitter* painter = GetPainter();
     const GUI::Point client = GetClient()->GetSize();
 
     names = new GUI::Table(painter, 1, RowCount);
     AddChild(names);
-    names->SetPosition(0, RulerHeight);
+    names->SetPosition(0, RowsTop);
     names->SetSize(NameColumnWidth - sequencer_detail::ScrollBarHeight - 2, RowCount * RowHeight);
     for (int r = 0; r < RowCount; ++r) {
         names->SetRowHeight(r, RowHeight);
@@ -69,6 +74,23 @@ Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root
         nameLabels[r]->SetSize(NameColumnWidth - sequencer_detail::ScrollBarHeight - 2, RowHeight - 4);
         nameLabels[r]->SetTextColor(GUI::Color(0, 0, 0, 255));
     }
+
+    auto* tempoLabel = new GUI::Label(painter);
+    AddChild(tempoLabel);
+    tempoLabel->SetPosition(4, 6);
+    tempoLabel->SetSize(60, RowHeight - 4);
+    tempoLabel->SetTextColor(GUI::Color(0, 0, 0, 255));
+    tempoLabel->SetText("Tempo");
+    auto* tempoBackground = new GUI::Rectangle(painter);
+    AddChild(tempoBackground);
+    tempoBackground->SetPosition(60, 4);
+    tempoBackground->SetSize(70, RowHeight);
+    tempoBackground->SetColor(GUI::Color(255, 255, 255, 255));
+    tempoBox = new GUI::TextBox(painter);
+    AddChild(tempoBox);
+    tempoBox->SetPosition(63, 6);
+    tempoBox->SetSize(64, RowHeight - 4);
+    tempoBox->SetTextColor(sequencer_detail::TempoText);
 
     timeArea = new GUI::Widget(painter);
     AddChild(timeArea);
@@ -79,7 +101,7 @@ Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root
 
     rows = new GUI::Table(painter, 1, RowCount);
     timeArea->AddChild(rows);
-    rows->SetPosition(0, RulerHeight);
+    rows->SetPosition(0, RowsTop);
     rows->SetSize(timeArea->GetSize().x, RowCount * RowHeight);
     rows->SetAnchors(AnchorLeft | AnchorRight | AnchorTop);
     for (int r = 0; r < RowCount; ++r) {
@@ -91,6 +113,11 @@ Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root
         trackWidgets[r]->SetSize(timeArea->GetSize().x, RowHeight);
         trackWidgets[r]->SetAnchors(AnchorLeft | AnchorRight | AnchorTop | AnchorBottom);
     }
+    strip = new WaveformStrip(painter, WaveformStrip::Horizontal);
+    timeArea->AddChild(strip);
+    strip->SetPosition(0, RulerHeight);
+    strip->SetSize(timeArea->GetSize().x, StripHeight);
+    strip->SetAnchors(AnchorLeft | AnchorRight | AnchorTop);
     for (int i = 0; i < RulerCount; ++i) {
         gridLines[i] = new GUI::Rectangle(painter);
         timeArea->AddChild(gridLines[i]);
@@ -130,7 +157,7 @@ Sequencer::Sequencer(Root* root, GUI::Skin* skin) : GUI::Applet(skin), root(root
     groupScroll = skin->CreateScrollBar();
     AddChild(groupScroll);
     groupScroll->SetVertical();
-    groupScroll->SetPosition(NameColumnWidth - sequencer_detail::ScrollBarHeight - 1, RulerHeight);
+    groupScroll->SetPosition(NameColumnWidth - sequencer_detail::ScrollBarHeight - 1, RowsTop);
     groupScroll->SetSize(sequencer_detail::ScrollBarHeight, RowCount * RowHeight);
     groupScroll->SetRange(1);
     groupScroll->SetPageSize(RowCount);
@@ -327,6 +354,14 @@ void Sequencer::Draw(Widget* widget)
         }
         if (rebuild)
             Rebuild();
+        // The box follows the tempo (an undo, another window) unless it is being typed into;
+        // typing left without Enter is dropped.
+        const bool typing = tempoTyped && tempoBox->IsActive();
+        if ((tempoTyped && !typing) || (root->GetTempo() != shownTempo && !typing))
+            ShowTempo();
+        const MusicalClock& clock = root->GetClock();
+        strip->SetView(root->GetWaveform(), clock.QticksToSeconds(viewStart), clock.QticksToSeconds(1.0 / PixelsPerQtick()),
+                       clock.GetTempo());
     }
     GUI::Applet::Draw(widget);
 }
@@ -389,7 +424,7 @@ void Sequencer::Rebuild()
         ++used;
         const int left = static_cast<int>(std::max(x0, -1.0));
         const int right = static_cast<int>(std::min(x1, double(width) + 1.0));
-        panel->SetPosition(left, RulerHeight + row * RowHeight + 2);
+        panel->SetPosition(left, RowsTop + row * RowHeight + 2);
         panel->SetSize(std::max(1, right - left), RowHeight - 4);
         panel->SetColor(selection.Contains(index) ? sequencer_detail::Selected : colour);
         panel->SetVisible(true);
@@ -462,7 +497,7 @@ double Sequencer::LocalX(int screenX) const
 
 TrackGroup* Sequencer::GroupAt(int screenY) const
 {
-    const int y = screenY - timeArea->GetScreenPosition().y - RulerHeight;
+    const int y = screenY - timeArea->GetScreenPosition().y - RowsTop;
     if (y < 0)
         return nullptr;
     const int row = y / RowHeight;
@@ -489,7 +524,7 @@ void Sequencer::OnMouseDown(Widget* sender, const Input::MouseEvent& event)
     pressed = true;
     lastMouse = pressMouse = GUI::Point(event.x, event.y);
     const int y = event.y - timeArea->GetScreenPosition().y;
-    if (sender->IsWithin(timeArea) && y >= 0 && y < RulerHeight) {
+    if (sender->IsWithin(timeArea) && y >= 0 && y < RowsTop) {
         root->SetTimeQticks(FromPixels(LocalX(event.x)));
         draggingTime = true;
         dirty = true;
@@ -762,8 +797,45 @@ void Sequencer::OnWheel(Widget* sender, const Input::MouseEvent& event)
     dirty = true;
 }
 
+void Sequencer::ShowTempo()
+{
+    shownTempo = root->GetTempo();
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", shownTempo);
+    tempoBox->SetText(text);
+    tempoBox->SetTextColor(sequencer_detail::TempoText);
+    tempoTyped = false;
+}
+
+void Sequencer::ApplyTempo()
+{
+    const String text = tempoBox->GetText();
+    const char* first = text.CStr();
+    char* end = nullptr;
+    const double bpm = std::strtod(first, &end);
+    while (end && (*end == ' ' || *end == '\t'))
+        ++end;
+    if (end == first || *end != '\0' || !(bpm >= MinTempo && bpm <= MaxTempo)) {
+        tempoBox->SetTextColor(sequencer_detail::RejectedText);
+        return;
+    }
+    if (bpm != root->GetTempo())
+        root->ChangeTempo(bpm);
+    ShowTempo();
+    tempoBox->BeginEdit();
+}
+
 void Sequencer::OnKey(Widget* sender, int key, int state)
 {
+    if (sender == tempoBox) {
+        if (key == Input::KeyEnter && state == 0)
+            ApplyTempo();
+        else if (key == Input::KeyEscape)
+            tempoTyped = false;
+        else if (state == Input::KeyActionCharacter || key == Input::KeyBackspace || key == Input::KeyDelete)
+            tempoTyped = true;
+        return;
+    }
     GUI::Applet::OnKey(sender, key, state);
     if (root->IsControlDown() && state == 0) {
         if (key == 'C')

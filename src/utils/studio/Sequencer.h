@@ -17,12 +17,21 @@
 // Tracker first when there is none (the Sequencer keeps the keys); a right click opens the block
 // menu.
 //
+// Under the ruler, a strip of StripHeight pixels shows the music (WaveformStrip.h) on the same
+// time axis, with the beat grid, once the root's waveform is ready; pressing on it sets the time
+// as the ruler does.
+//
 // RowCount rows are shown from the first shown group on, which the vertical scroll bar beside
 // the names (or the wheel with Shift held) chooses, so any number of groups can be reached. The
 // ruler labels every bar while bars are wide enough for the widest label shown, else every 2nd,
 // 4th, 8th ... bar, so labels never overlap.
 // Ctrl+C copies, Ctrl+V pastes at the root's time, releasing Delete deletes the selection; the
 // wheel moves the time by 0.01 seconds per unit.
+//
+// Above the group names, the tempo box shows the root's tempo in beats per minute; a number
+// from MinTempo to MaxTempo typed there and Enter change it, one step of the history (anything
+// else turns the text red and changes nothing; Escape takes the typing back). Keys typed there
+// go nowhere else.
 //
 // Several sequencers may show the same sync data, which may change under them (a Load, a
 // removed group, another window's edit): the selection is pruned of indices that no longer
@@ -53,6 +62,7 @@ class ScrollBar;
 class Skin;
 class Slider;
 class Table;
+class TextBox;
 }  // namespace Nimbrel::Utils::GUI
 
 namespace Nimbrel::Utils::Typography {
@@ -64,6 +74,7 @@ namespace Nimbrel::Utils::Studio {
 class Root;
 class MarkerWidget;
 class TrackWidget;
+class WaveformStrip;
 
 class Sequencer : public GUI::Applet, public ProjectView {
 public:
@@ -71,6 +82,9 @@ public:
     static constexpr int RowCount = 10;
     static constexpr int RowHeight = 18;
     static constexpr int RulerHeight = 18;
+    static constexpr int StripHeight = 24;
+    // The top of the first group row in the time area.
+    static constexpr int RowsTop = RulerHeight + StripHeight;
     static constexpr int NameColumnWidth = 200;
     static constexpr double RebuildInterval = 0.03;
     static constexpr int EndGrip = 5;
@@ -80,6 +94,8 @@ public:
     static constexpr int LabelGap = 6;
     // The smallest start an empty clipboard offers Paste.
     static constexpr int NoStart = 134217727;
+    static constexpr double MinTempo = 1.0;
+    static constexpr double MaxTempo = 1000.0;
 
     // The root is borrowed: it frees its windows before it goes.
     Sequencer(Root* root, GUI::Skin* skin);
@@ -112,6 +128,8 @@ public:
     GUI::Label* GetNameLabel(int row) const { return nameLabels[row]; }
     GUI::Widget* GetMarker() const;
     GUI::Widget* GetLoopBand() const;
+    WaveformStrip* GetWaveformStrip() const { return strip; }
+    GUI::TextBox* GetTempoBox() const { return tempoBox; }
     GUI::Slider* GetZoomBar() const { return zoomBar; }
     GUI::ScrollBar* GetScrollBar() const { return scrollBar; }
     GUI::ScrollBar* GetGroupScrollBar() const { return groupScroll; }
@@ -160,6 +178,8 @@ private:
     int BlockOfPanel(Widget* widget) const;
     GUI::Panel* PanelAt(int slot);
     void PasteAtTime();
+    void ShowTempo();
+    void ApplyTempo();
 
     Root* root;
     Managed<GUI::Skin> skin;
@@ -172,6 +192,10 @@ private:
     int rulerBars[RulerCount] = {};
     GUI::Rectangle* gridLines[RulerCount] = {};
     MarkerWidget* marker = nullptr;
+    WaveformStrip* strip = nullptr;
+    GUI::TextBox* tempoBox = nullptr;
+    double shownTempo = -1.0;
+    bool tempoTyped = false;  // the box holds typing that Enter has not applied
     // The root's loop, over the ruler.
     GUI::Rectangle* loopBand = nullptr;
     GUI::Slider* zoomBar = nullptr;

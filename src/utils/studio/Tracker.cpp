@@ -18,6 +18,7 @@
 #include "utils/studio/RowEdits.h"
 #include "utils/studio/SyncData.h"
 #include "utils/studio/TrackerCell.h"
+#include "utils/studio/WaveformStrip.h"
 #include "utils/xml/RWElement.h"
 
 #include <algorithm>
@@ -91,6 +92,8 @@ Tracker::Tracker(Root* root) : GUI::Applet(root->GetSkin()), root(root)
     modeButton->SetPosition(0, 0);
     modeButton->SetSize(75, 20);
     modeButton->SetText("Both");
+    strip = new WaveformStrip(painter, WaveformStrip::Vertical);
+    AddChild(strip);
     cursorLine = new GUI::Rectangle(painter);
     AddChild(cursorLine);
     cursorLine->SetColor(GUI::Color(0, 0, 0, 255));
@@ -571,7 +574,7 @@ void Tracker::Layout()
     needsLayout = false;
     lastLayoutTime = GUI::Now();
     const GUI::Point client = GetClient()->GetSize();
-    const int left = ColumnWidth + 1;
+    const int left = ColumnWidth + 2 + StripWidth;
     const int top = HeaderHeight + 1;
     visibleColumns = std::clamp(GetTrackCount(), 1, MaxColumns);
     const int available = client.y - top - tracker_detail::ScrollBarThickness;
@@ -583,6 +586,8 @@ void Tracker::Layout()
     header->SetSize(width, HeaderHeight);
     rowLabels->SetPosition(0, top);
     rowLabels->SetSize(ColumnWidth, height);
+    strip->SetPosition(ColumnWidth + 1, top);
+    strip->SetSize(StripWidth, height);
     cells->SetPosition(left, top);
     cells->SetSize(width, height);
     for (int c = 0; c < MaxColumns; ++c) {
@@ -754,6 +759,10 @@ void Tracker::Draw(Widget* widget)
         Layout();
         Refresh();
     }
+
+    const MusicalClock& clock = root->GetClock();
+    strip->SetView(root->GetWaveform(), clock.QticksToSeconds(double(block->GetStart()) + double(firstRow) * resolution),
+                   clock.QticksToSeconds(resolution) / CellHeight, clock.GetTempo());
 
     const double rowNow = (root->GetTimeQticks() - block->GetStart()) / resolution;
     const double offset = std::clamp((rowNow - firstRow) * CellHeight, 0.0, double(visibleRows * CellHeight));

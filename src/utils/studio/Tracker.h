@@ -26,6 +26,10 @@
 // offers the copy, cut, paste, insertion and deletion under "Edit". Every one of these is one
 // step of the history.
 //
+// Between the row labels and the cells, a strip StripWidth pixels wide shows the music of the
+// rows shown (WaveformStrip.h, time running down), with the beat grid, once the root's
+// waveform is ready.
+//
 // Every change of keys is recorded in the root's history: a value typed into a cell is one
 // step however many characters it took (Escape takes it back and leaves the cell), a joystick
 // press is one step over all tracks, a camera flight is one step for as long as the sticks
@@ -56,6 +60,7 @@ namespace Nimbrel::Utils::Studio {
 
 class Root;
 class TrackerCell;
+class WaveformStrip;
 
 class Tracker : public GUI::Applet, public ProjectView {
 public:
@@ -65,6 +70,7 @@ public:
     static constexpr int RowPitch = 13;
     static constexpr int ColumnWidth = 75;
     static constexpr int HeaderHeight = 20;
+    static constexpr int StripWidth = 24;
     static constexpr double LayoutInterval = 0.15;
 
     // The root is borrowed: it frees its windows before it goes, and a counted reference
@@ -105,6 +111,7 @@ public:
     GUI::Label* GetRowLabel(int row) const;
     GUI::Label* GetHeaderLabel(int column) const;
     GUI::Rectangle* GetCursorLine() const { return cursorLine; }
+    WaveformStrip* GetWaveformStrip() const { return strip; }
     GUI::Button* GetModeButton() const { return modeButton; }
     GUI::Menu* GetContextMenu() const { return menu; }
 
@@ -208,6 +215,7 @@ private:
     // Copy, Cut, Paste, Insert Rows, Delete Rows.
     GUI::MenuItem* editItems[5] = {};
     GUI::Rectangle* cursorLine = nullptr;
+    WaveformStrip* strip = nullptr;
     GUI::Table* cells = nullptr;
     GUI::Table* rowLabels = nullptr;
     GUI::Table* header = nullptr;

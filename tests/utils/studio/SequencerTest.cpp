@@ -9,6 +9,7 @@
 #include "utils/gui/Panel.h"
 #include "utils/gui/ScrollBar.h"
 #include "utils/gui/Slider.h"
+#include "utils/gui/TextBox.h"
 #include "utils/gui/Button.h"
 #include "utils/ProbeProxy.h"
 #include "utils/studio/CameraEditor.h"
@@ -69,7 +70,7 @@ protected:
         const Point area = sequencer->GetTimeArea()->GetScreenPosition();
         const int x = static_cast<int>(std::lround(sequencer->ToPixels(bars * 64.0)));
         const int y = row < 0 ? Sequencer::RulerHeight / 2
-                              : Sequencer::RulerHeight + row * Sequencer::RowHeight + Sequencer::RowHeight / 2;
+                              : Sequencer::RowsTop + row * Sequencer::RowHeight + Sequencer::RowHeight / 2;
         return area + Point(x, y);
     }
     void Send(const Input::MouseEvent& event)
@@ -376,7 +377,7 @@ TEST_F(SequencerTest, TheGroupScrollBarReachesEveryGroupForShowingAndEditing)
     EXPECT_EQ(sequencer->GetFirstGroup(), 5);
     EXPECT_STREQ(sequencer->GetNameLabel(0)->GetText().CStr(), ".g5");
     ASSERT_NE(sequencer->GetBlockPanel(late), nullptr);
-    EXPECT_EQ(sequencer->GetBlockPanel(late)->GetPosition().y, Sequencer::RulerHeight + 7 * Sequencer::RowHeight + 2);
+    EXPECT_EQ(sequencer->GetBlockPanel(late)->GetPosition().y, Sequencer::RowsTop + 7 * Sequencer::RowHeight + 2);
     Draw(4.0, 6.0, 2);
     EXPECT_EQ(sync->GetBlock(sync->GetBlockCount() - 1)->GetGroup(), sync->GetTrackGroup(7)) << "drawn on the 3rd row shown";
     ChooseBlockMenu(At(10.0, 7), "Delete Track");
@@ -649,7 +650,7 @@ TEST_F(SequencerTest, AProjectWithDrawnAndDraggedBlocksLoadsBackAndSavesTheSameB
     root->Save();
     const std::vector<uint8_t> data = (*folder)["syncdata.bin"];
     const std::vector<uint8_t> layout = (*folder)["gui_layout.xml"];
-    EXPECT_NE(std::string(layout.begin(), layout.end()).find("<sequencer pos=\"(30, 250)\" size=\"(960, 240)\" />"),
+    EXPECT_NE(std::string(layout.begin(), layout.end()).find("<sequencer pos=\"(30, 250)\" size=\"(960, 264)\" />"),
               std::string::npos);
 
     CloseRoot();
@@ -734,6 +735,62 @@ TEST_F(SequencerTest, EveryEditIsOneStepThatUndoAndRedoWalkThroughTheSavedBytes)
         EXPECT_EQ(bytes(), states[i + 1]) << "redoing " << names[i];
     }
     EXPECT_EQ(sequencer->GetNameLabel(1)->GetText(), ".rig.Position.x") << "the rows follow";
+}
+
+// The tempo box: a tempo typed and entered is one step that Ctrl+Z takes back, and the box
+// follows; text that is no tempo turns red and changes nothing; Escape takes the typing back
+// without ending the program; keys typed there reach no other part (Delete keeps the selected
+// block, Space does not play).
+TEST_F(SequencerTest, TheTempoBoxChangesTheTempoAsOneStepOfTheHistory)
+{
+    const auto text = [this] { return std::string(sequencer->GetTempoBox()->GetText().CStr()); };
+    const auto type = [this](const char* typed) {
+        for (const char* c = typed; *c; ++c)
+            Key(static_cast<unsigned char>(*c), Input::KeyActionCharacter);
+        ASSERT_TRUE(app->Update());
+        Frame();
+    };
+    const int block = sync->CreateBlock(0, 64, sync->GetTrackGroup(0));
+    Frame();
+    ClickAt(OnBlock(block));
+    ASSERT_EQ(sequencer->GetSelection().Count(), 1);
+    EXPECT_EQ(text(), "140");
+
+    ClickAt(Middle(sequencer->GetTempoBox()));
+    PressKey(Input::KeyEnd);
+    for (int i = 0; i < 3; ++i)
+        PressKey(Input::KeyBackspace);
+    PressKey(Input::KeyDelete);
+    type("150 ");
+    EXPECT_EQ(root->GetTempo(), 140.0) << "not before Enter";
+    EXPECT_TRUE(root->IsPaused()) << "Space played";
+    PressKey(Input::KeyEnter);
+    EXPECT_EQ(root->GetTempo(), 150.0);
+    EXPECT_EQ(text(), "150");
+    EXPECT_NE(sync->GetBlock(block), nullptr) << "Delete in the box deleted the block";
+
+    Key(Input::KeyControl, Input::KeyActionDown);
+    PressKey('Z');
+    Key(Input::KeyControl, Input::KeyActionUp);
+    EXPECT_EQ(root->GetTempo(), 140.0);
+    Frame();
+    EXPECT_EQ(text(), "140") << "the box follows the undo";
+
+    type("x");
+    PressKey(Input::KeyEnter);
+    EXPECT_EQ(root->GetTempo(), 140.0);
+    EXPECT_EQ(sequencer->GetTempoBox()->GetTextColor().red, 220) << "rejected text is red";
+    PressKey(Input::KeyEscape);  // asserts that the program goes on
+    EXPECT_EQ(text(), "140");
+    for (const char* rejected : {"0", "1001", "-5", "nan"}) {
+        ClickAt(Middle(sequencer->GetTempoBox()));
+        PressKey(Input::KeyEnd);
+        for (int i = 0; i < 5; ++i)
+            PressKey(Input::KeyBackspace);
+        type(rejected);
+        PressKey(Input::KeyEnter);
+        EXPECT_EQ(root->GetTempo(), 140.0) << rejected;
+    }
 }
 
 }  // namespace studio_sequencer_test

@@ -18,7 +18,10 @@
 #include "utils/studio/SyncData.h"
 #include "utils/studio/Tracker.h"
 #include "utils/studio/TrackerCell.h"
+#include "utils/studio/Waveform.h"
+#include "utils/studio/WaveformStrip.h"
 
+#include "ClickMusic.h"
 #include "StudioSDLFixture.h"
 
 #include <signal.h>
@@ -144,6 +147,67 @@ TEST_F(StudioEditorsTest, PictureOfTheTrackerAndTheSequencerWithAFewBlocks)
     const Point stripe = stepCell->GetScreenPosition() + Point(stepCell->GetSize().x - 2, 2);
     EXPECT_TRUE(Testing::Near(frame.At(stripe.x, stripe.y), Rgb{255, 0, 0}, 8))
         << Testing::ToText(frame.At(stripe.x, stripe.y));
+}
+
+// The music in sight, in a picture ("studio-waveform.png"): a Sequencer scrolled to the fifth
+// of 14 groups, with a loop and the waveform strip of a music with a click on every beat under
+// its ruler, and the Tracker beside its rows. The clicks show in the strips' colour on their
+// beats, the hum between them does not reach the middle band.
+TEST_F(StudioEditorsTest, PictureOfTheSequencerWithFourteenGroupsScrolledALoopAndTheMusic)
+{
+    namespace Music = Testing::ClickMusic;
+    root->SetTempo(Music::Tempo);
+    root->Pause();
+    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
+    Managed<Utils::Audio::Stream> music(Music::Open(files.Get()));
+    root->SetMusic(music.Get());
+    SyncData* sync = root->GetSyncData();
+    int opened = -1;
+    for (int g = 0; g < 14; ++g) {
+        char name[16];
+        std::snprintf(name, sizeof name, "wave%02d", g);
+        Utils::Studio::TrackGroup* group = sync->GetTrackGroup(BoundGroup(name));
+        const int block = sync->CreateBlock(64 * (g % 4), 64 + 32 * (g % 3), group);
+        if (g == 5)
+            opened = block;
+    }
+    Utils::Studio::PlaybackMarks marks;
+    marks.SetLoop(64, 128);
+    root->ChangeMarks(marks);
+    root->SetTimeQticks(80.0);
+    ASSERT_TRUE(Testing::WaitFor([&] { return root->GetWaveform()->IsReady(); }));
+
+    ChooseFromMenu("Syncing", "Sequencer", FreeSpot);
+    sequencer = Find<Sequencer>();
+    ASSERT_NE(sequencer, nullptr);
+    sequencer->SetPosition(10, 330);
+    sequencer->GetZoomBar()->SetValue(90.0f);  // 15 pixels a beat
+    sequencer->SetFirstGroup(4);
+    Render();
+    ChooseFromMenu(nullptr, "Tracker", FreeSpot);
+    tracker = dynamic_cast<Tracker*>(root->GetTracker());
+    ASSERT_NE(tracker, nullptr);
+    tracker->SetPosition(10, 10);
+    tracker->EditBlock(sync->GetBlock(opened));
+    tracker->SetResolution(4);
+    Render();
+    const Testing::Frame frame = Render();
+    Testing::WritePng(PicturePath("studio-waveform.png"), frame.width, frame.height, frame.rgb);
+
+    ASSERT_EQ(sequencer->GetFirstGroup(), 4);
+    Utils::Studio::WaveformStrip* strip = sequencer->GetWaveformStrip();
+    ASSERT_TRUE(strip->ShowsWaveform());
+    const Point stripAt = strip->GetScreenPosition();
+    const int middle = stripAt.y + Sequencer::StripHeight / 2;
+    const auto wave = [](const Rgb& pixel) { return pixel[1] > 180 && pixel[0] < 150; };
+    for (int beat = 1; beat < Music::Beats; beat += 2) {
+        const int x = stripAt.x + static_cast<int>(std::lround(sequencer->ToPixels(16.0 * beat)));
+        bool shown = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            shown = shown || wave(frame.At(x + dx, middle - 6));
+        EXPECT_TRUE(shown) << "beat " << beat << ": " << Testing::ToText(frame.At(x, middle - 6));
+        EXPECT_FALSE(wave(frame.At(x + 7, middle - 6))) << "between beats " << beat << " and " << beat + 1;
+    }
 }
 
 // The fresh process: loads the project named by the environment and writes the probe's value
@@ -298,7 +362,7 @@ TEST_F(StudioEditorsTest, UndoAndRedoOfTypedKeysAndOfADeletedTrackShowInTheProbe
 
     // The group's row in the Sequencer, right-clicked, and its menu's "Delete Track".
     const Utils::GUI::Point row = sequencer->GetTimeArea()->GetScreenPosition() +
-                                  Point(300, Sequencer::RulerHeight + Sequencer::RowHeight / 2);
+                                  Point(300, Sequencer::RowsTop + Sequencer::RowHeight / 2);
     PushRightClick(row.x, row.y);
     Pump();
     Render();

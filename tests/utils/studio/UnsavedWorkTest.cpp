@@ -7,8 +7,12 @@
 #include "support/MemoryFileSystem.h"
 #include "utils/ProbeProxy.h"
 #include "utils/gui/Button.h"
+#include "utils/gui/Label.h"
+#include "utils/gui/TreeWidget.h"
 #include "utils/studio/Autosave.h"
 #include "utils/studio/Dialog.h"
+#include "utils/studio/PlaybackMarks.h"
+#include "utils/studio/ProbeMonitor.h"
 #include "utils/studio/ProbeBrowser.h"
 #include "utils/studio/SyncData.h"
 #include "utils/studio/Tracker.h"
@@ -17,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace studio_unsaved_work_test {
 
@@ -118,6 +123,145 @@ TEST_F(UnsavedWorkTest, EveryWayOutAsksFirstAndCancelKeepsEverything)
     EXPECT_FALSE(root->HasUnsavedWork());
 }
 
+// While the question shows it alone takes input: a click on a window behind it, a right click
+// for the menu, Ctrl+Z and Space reach nothing. After Cancel the same click reaches the window.
+TEST_F(UnsavedWorkTest, TheQuestionIsModal)
+{
+    AddGroup("fade");
+    Utils::Studio::ProbeMonitor* monitor = root->OpenProbeMonitor();
+    monitor->SetPosition(0, 0);
+    root->Frame();
+    const Point onMonitor = monitor->GetScreenPosition() + Point(20, 30);
+    const bool paused = root->IsPaused();
+    EXPECT_TRUE(PressEscape());
+    Dialog* dialog = root->GetDialog();
+    ASSERT_NE(dialog, nullptr);
+    root->Frame();
+    const Point dialogAt = dialog->GetScreenPosition();
+    ASSERT_FALSE(onMonitor.x >= dialogAt.x && onMonitor.y >= dialogAt.y) << "the dialog covers the spot";
+
+    Click(onMonitor);
+    EXPECT_FALSE(monitor->IsActive()) << "the click went through";
+    EXPECT_TRUE(dialog->IsActive());
+    Click(onMonitor, Input::MouseButtonRight);
+    EXPECT_FALSE(root->GetMenu()->IsVisible());
+    Key(Input::KeyControl, Input::KeyActionDown);
+    Key('Z', Input::KeyActionDown);
+    Key('Z', Input::KeyActionUp);
+    Key(Input::KeyControl, Input::KeyActionUp);
+    Key(Input::KeySpace, Input::KeyActionDown);
+    Key(Input::KeySpace, Input::KeyActionUp);
+    ASSERT_TRUE(app->Update());
+    EXPECT_EQ(sync->GetTrackGroupCount(), 1) << "Ctrl+Z undid behind the question";
+    EXPECT_EQ(root->IsPaused(), paused) << "Space played or paused behind the question";
+    EXPECT_EQ(root->GetDialog(), dialog);
+
+    EXPECT_TRUE(AnswerDialog(AnswerCancel));
+    EXPECT_EQ(root->GetDialog(), nullptr);
+    Click(onMonitor);
+    EXPECT_TRUE(monitor->IsActive());
+    EXPECT_EQ(sync->GetTrackGroupCount(), 1);
+}
+
+TEST_F(UnsavedWorkTest, UndoAndRedoAreGreyedWhileThereIsNothingToUndoOrRedo)
+{
+    Utils::GUI::MenuItem* undo = Item("Undo");
+    Utils::GUI::MenuItem* redo = Item("Redo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    root->Frame();
+    EXPECT_TRUE(undo->IsDisabled());
+    EXPECT_TRUE(redo->IsDisabled());
+    AddGroup("fade");
+    root->Frame();
+    EXPECT_FALSE(undo->IsDisabled());
+    EXPECT_TRUE(redo->IsDisabled());
+    Choose("Project", "Redo");
+    EXPECT_EQ(sync->GetTrackGroupCount(), 1) << "a greyed item does nothing";
+    Choose("Project", "Undo");
+    EXPECT_EQ(sync->GetTrackGroupCount(), 0);
+    root->Frame();
+    EXPECT_TRUE(undo->IsDisabled());
+    EXPECT_FALSE(redo->IsDisabled());
+}
+
+// The layout is part of the project: a window dragged by its title is one step that Ctrl+Z puts
+// back and Ctrl+Y moves again, and a monitor the Probe Browser makes for a probe goes with
+// Ctrl+Z and comes back, watch and all, with Ctrl+Y; the saved layout follows.
+TEST_F(UnsavedWorkTest, WindowMovesAndAWatchedProbesMonitorAreStepsOfTheHistory)
+{
+    const auto withControl = [this](int key) {
+        Key(Input::KeyControl, Input::KeyActionDown);
+        Key(key, Input::KeyActionDown);
+        Key(key, Input::KeyActionUp);
+        Key(Input::KeyControl, Input::KeyActionUp);
+        ASSERT_TRUE(app->Update());
+        root->Frame();
+    };
+    const auto monitors = [this] {
+        std::vector<Utils::Studio::ProbeMonitor*> found;
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            if (auto* monitor = dynamic_cast<Utils::Studio::ProbeMonitor*>(root->GetChild(i)))
+                found.push_back(monitor);
+        return found;
+    };
+    const auto savedLayout = [this] {
+        root->Save();
+        return std::string((*disk)["gui_layout.xml"].begin(), (*disk)["gui_layout.xml"].end());
+    };
+    Utils::Studio::ProbeMonitor* moved = root->OpenProbeMonitor();
+    root->Frame();
+    const Point from = moved->GetPosition();
+    const Point title = moved->GetScreenPosition() + Point(40, 8);
+    Mouse(Testing::MouseMove(title.x, title.y));
+    Mouse(Testing::MouseDown(title.x, title.y, Input::MouseButtonLeft));
+    ASSERT_TRUE(app->Update());
+    for (int step = 1; step <= 3; ++step) {
+        Mouse(Testing::MouseMove(title.x + 20 * step, title.y + 10 * step, Input::MouseButtonLeft));
+        ASSERT_TRUE(app->Update());
+    }
+    Mouse(Testing::MouseUp(title.x + 60, title.y + 30, Input::MouseButtonLeft));
+    ASSERT_TRUE(app->Update());
+    ASSERT_EQ(moved->GetPosition(), from + Point(60, 30));
+    EXPECT_TRUE(root->HasUnsavedWork());
+    withControl('Z');
+    EXPECT_EQ(moved->GetPosition(), from) << "one step for the whole drag";
+    EXPECT_FALSE(root->HasUnsavedWork());
+    withControl('Y');
+    EXPECT_EQ(moved->GetPosition(), from + Point(60, 30));
+
+    Utils::ProbeProxy* probes = Utils::ProbeProxy::GetGlobal();
+    probes->GetProbe("watched.a");
+    Choose("Monitoring", "Probe Browser");
+    Utils::Studio::ProbeBrowser* browser = nullptr;
+    for (int i = 0; i < root->GetChildCount(); ++i)
+        if (auto* found = dynamic_cast<Utils::Studio::ProbeBrowser*>(root->GetChild(i)))
+            browser = found;
+    ASSERT_NE(browser, nullptr);
+    Utils::GUI::TreeWidget* node = browser->FindNode(probes->GetProbe("watched"));
+    ASSERT_NE(node, nullptr);
+    browser->GetTree()->SetExpanded(true);
+    root->Frame();
+    Click(Middle(node->GetLabelWidget()), Input::MouseButtonRight);
+    root->Frame();
+    Click(Middle(browser->GetContextMenu()->GetItem(1)));  // "Create monitor"
+    root->Frame();
+    ASSERT_EQ(monitors().size(), 2u);
+    Utils::Studio::ProbeMonitor* watching = monitors()[1];
+    ASSERT_EQ(watching->GetWatches().Count(), 1);
+    EXPECT_NE(savedLayout().find("<watch probe=\".watched\""), std::string::npos);
+
+    withControl('Z');
+    ASSERT_EQ(monitors().size(), 1u);
+    EXPECT_EQ(monitors()[0], moved);
+    EXPECT_EQ(savedLayout().find("<watch"), std::string::npos);
+    withControl('Y');
+    ASSERT_EQ(monitors().size(), 2u);
+    EXPECT_EQ(monitors()[1], watching);
+    EXPECT_EQ(watching->GetWatches()[0], probes->GetProbe("watched"));
+    EXPECT_NE(savedLayout().find("<watch probe=\".watched\""), std::string::npos);
+}
+
 TEST_F(UnsavedWorkTest, NewAndLoadAskFirstAndLeaveNoWindowOnAnOrphan)
 {
     AddGroup("fade");
@@ -203,6 +347,55 @@ TEST_F(UnsavedWorkTest, TheAutosaveWritesAtMostOncePerIntervalAndALaterStudioRes
         EXPECT_EQ(sync->GetTrackGroup(2)->GetName(), ".third");
         EXPECT_TRUE(root->HasUnsavedWork()) << "restored work is not saved yet";
     }
+}
+
+// The autosave keeps what the layout file would lose: the loop, the bookmarks and the windows
+// open when it was written. A later Studio restores them with the sync data, in place of the
+// windows its Load made; a save takes both autosave files away.
+TEST_F(UnsavedWorkTest, TheAutosaveKeepsTheLoopBookmarksAndWindowsAndALaterStudioRestoresThem)
+{
+    const std::string file = Utils::Studio::Autosave::FileName;
+    const std::string layout = Utils::Studio::Autosave::LayoutFileName;
+    AddGroup("kept");
+    root->Save();
+    root->OpenProbeMonitor();
+    Utils::Studio::PlaybackMarks marks;
+    marks.SetLoop(64, 128);
+    marks.ToggleBookmark(256);
+    root->ChangeMarks(marks);
+    Frame(50.0);
+    ASSERT_TRUE(disk->Has(file));
+    ASSERT_TRUE(disk->Has(layout)) << "the layout goes with the sync data";
+    EXPECT_FALSE(disk->Has(layout + ".tmp"));
+    const std::string text((*disk)[layout].begin(), (*disk)[layout].end());
+    EXPECT_NE(text.find("<loop end=\"128\" start=\"64\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<bookmark time=\"256\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<probe_monitor"), std::string::npos) << text;
+
+    const auto monitors = [this] {
+        int count = 0;
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            count += dynamic_cast<Utils::Studio::ProbeMonitor*>(root->GetChild(i)) != nullptr;
+        return count;
+    };
+    disk->writeTimes["syncdata.bin"] = 10;
+    disk->writeTimes[file] = 20;
+    CloseRoot();
+    root = MakeRoot();
+    root->SetDataFolder(Utils::Studio::FolderResource(disk.Get()));
+    root->Load();
+    EXPECT_FALSE(root->GetMarks().HasLoop()) << "the saved project has no loop";
+    EXPECT_EQ(monitors(), 0);
+    ASSERT_TRUE(root->OfferRecovery());
+    EXPECT_TRUE(AnswerDialog(AnswerSave));  // Restore
+    EXPECT_TRUE(root->GetMarks() == marks);
+    EXPECT_EQ(monitors(), 1);
+    EXPECT_EQ(root->GetSyncData()->GetTrackGroupCount(), 1);
+    EXPECT_TRUE(root->HasUnsavedWork());
+
+    root->Save();
+    EXPECT_FALSE(disk->Has(file));
+    EXPECT_FALSE(disk->Has(layout));
 }
 
 }  // namespace studio_unsaved_work_test
