@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Nimbrel::Utils::Loaders::COLLADA {
 
 namespace collada_number_detail {
@@ -148,12 +152,13 @@ bool FastFloat(const char* at, const char* end, float& out)
     return Compose(mantissa, exponent, negative, out);
 }
 
-// ---- eight characters at a time ------------------------------------------------------------
-// Number lists are most of a scene file, so the common tokens (plain integers, decimals with a
-// point and an optional exponent) are read eight characters per step: a load of eight bytes,
-// the count of leading digits from two masks, their value from three multiplications. A step
-// loads only where eight bytes remain before the end; nearer the end, and for every other
-// form, the token goes the careful way.
+// ---- sixty-four characters at a time -------------------------------------------------------
+// Number lists are most of a scene file. They are cut into tokens sixty-four characters at a
+// time: one mask of the block's white space and one of its digits, so each token's start and
+// length come from bit scans, and no token waits for the one before it to be read. A token of
+// a common form (a plain integer, a decimal with a point) is read from those masks and loads
+// of eight characters; every other token, and every token within the last characters of a
+// text, is read the careful way, which gives the same value or the same message.
 
 [[gnu::always_inline]] inline uint64_t Load8(const char* at)
 {
@@ -164,80 +169,132 @@ bool FastFloat(const char* at, const char* end, float& out)
     return chunk;
 }
 
-// How many of the chunk's characters, from the first, are digits (8: all). A byte past the
-// first non-digit may be misjudged (a carry from a byte above 0xF9), which cannot matter.
-[[gnu::always_inline]] inline int LeadingDigits(uint64_t chunk)
+// The value of the chunk's first n characters as digits, n from 0 to 8.
+[[gnu::always_inline]] inline uint64_t DigitsValue(uint64_t chunk, unsigned n)
 {
-    constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0ull;
-    constexpr uint64_t Threes = 0x3030303030303030ull;
-    const uint64_t other = ((chunk & High) ^ Threes) | (((chunk + 0x0606060606060606ull) & High) ^ Threes);
-    return other ? std::countr_zero(other) / 8 : 8;
-}
-
-// The value of the chunk's first n digits (1 to 8).
-[[gnu::always_inline]] inline uint32_t DigitsValue(uint64_t chunk, int n)
-{
-    uint64_t v = (chunk << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+    // Two shifts, as one of 64 bits (n = 0) is undefined.
+    uint64_t v = ((chunk << (4 * (8 - n))) << (4 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
     v = (v * 2561) >> 8;
     v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    return uint32_t(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+    return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
 }
 
 constexpr uint64_t Tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// Reads a run of digits into `mantissa`, adding their count to `digits`: the end of the run,
-// or null when the run nears the end of the text or makes more than 19 digits. Inlined, so
-// the mantissa and the count stay in registers.
-[[gnu::always_inline]] inline const char* ReadDigits(const char* at, const char* end, uint64_t& mantissa, int& digits)
+// Bit i of `space` is set when character i of the block is white space, of `digit` when it
+// is a digit.
+struct BlockMasks {
+    uint64_t space;
+    uint64_t digit;
+};
+
+[[gnu::always_inline]] inline BlockMasks Classify(const char* block)
 {
-    while (true) {
-        if (end - at < 8)
-            return nullptr;
-        const uint64_t chunk = Load8(at);
-        const int n = LeadingDigits(chunk);
-        if (digits + n > 19)
-            return nullptr;
-        if (n > 0)
-            mantissa = mantissa * Tens[n] + DigitsValue(chunk, n);
-        digits += n;
-        at += n;
-        if (n < 8)
-            return at;
+#if defined(__SSE2__)
+    BlockMasks masks{0, 0};
+    for (int part = 0; part < 4; ++part) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        const __m128i space = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'))),
+            _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(chars, _mm_set1_epi8('\t'))));
+        const __m128i fromZero = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+        masks.space |= uint64_t(uint32_t(_mm_movemask_epi8(space))) << (16 * part);
+        masks.digit |= uint64_t(uint32_t(_mm_movemask_epi8(digit))) << (16 * part);
     }
+    return masks;
+#else
+    BlockMasks masks{0, 0};
+    for (int i = 0; i < 64; ++i) {
+        masks.space |= uint64_t(IsSpace(block[i])) << i;
+        masks.digit |= uint64_t(unsigned(block[i] - '0') <= 9) << i;
+    }
+    return masks;
+#endif
 }
 
-// A token of the form [-]digits[.digits][(e|E)[+-]digits] followed by white space, at least
-// eight characters before the end: `at` moves past it. False leaves `at` and the token to the
-// careful reading.
-bool QuickFloat(const char*& at, const char* end, float& out)
+// A float token of the form [-]digits[.digits] of at most sixteen characters; `other` has bit
+// i set when character i is not a digit, the character after the token included. The integer
+// of at most fifteen digits lies below 2^53 and the power of ten is at most 10^15, both exact
+// in double precision, so one division rounds once; the rounding to float can only go wrong
+// when the double lies exactly halfway between two floats, which is left to the careful
+// reading (false), as are other forms.
+[[gnu::always_inline]] inline bool QuickFloat(const char* token, unsigned length, uint64_t other, float& out)
 {
-    const char* p = at;
-    const bool negative = *p == '-';
-    p += negative;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    p = ReadDigits(p, end, mantissa, digits);
-    if (!p)
+    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (length > 16)
         return false;
-    int exponent = 0;
-    if (*p == '.') {
-        const int whole = digits;
-        p = ReadDigits(p + 1, end, mantissa, digits);
-        if (!p)
-            return false;
-        exponent = whole - digits;
-    }
-    if (digits == 0)
+    const unsigned negative = token[0] == '-';
+    const unsigned whole = unsigned(std::countr_zero(other >> negative));
+    const unsigned point = negative + whole;
+    const unsigned fractionAt = point + (token[point] == '.');
+    // Without a point the character at fractionAt is the non-digit that ended the whole part.
+    const unsigned fraction = unsigned(std::countr_zero(other >> fractionAt));
+    if (fractionAt + fraction != length || whole + fraction == 0 || whole > 8)
         return false;
-    p = ReadExponent(p, end, exponent);
-    if (!p)
+    const unsigned high = fraction < 8 ? fraction : 8;
+    const unsigned low = fraction - high;
+    const uint64_t wholeValue = DigitsValue(Load8(token + negative), whole);
+    const uint64_t fractionValue = DigitsValue(Load8(token + fractionAt), high) * Tens[low] +
+                                   DigitsValue(Load8(token + fractionAt + 8), low);
+    const uint64_t mantissa = wholeValue * uint64_t(Powers[fraction]) + fractionValue;
+    const double value = double(mantissa) / Powers[fraction];
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & ((uint64_t(1) << 29) - 1)) == (uint64_t(1) << 28))
         return false;
-    if (p < end && !IsSpace(*p))
-        return false;
-    if (!Compose(mantissa, exponent, negative, out))
-        return false;
-    at = p;
+    const float rounded = static_cast<float>(value);
+    out = negative ? -rounded : rounded;
     return true;
+}
+
+// A token of up to eight digits.
+[[gnu::always_inline]] inline bool QuickInt(const char* token, unsigned length, uint64_t other, int& out)
+{
+    if (length > 8 || (other & ((uint64_t(1) << length) - 1)) != 0)
+        return false;
+    out = int(DigitsValue(Load8(token), length));
+    return true;
+}
+
+// A quick token reads at most 32 characters from its start, which lies within the block.
+constexpr ptrdiff_t BlockReach = 64 + 32;
+
+// Adds the numbers of the text to `out`: quick(token, length, other, value) reads a common
+// token, careful(token, length) any token or throws.
+template <class T, class Quick, class Careful>
+void ReadNumbers(const char* text, int length, Array<T>& out, Quick quick, Careful careful)
+{
+    const char* at = text;
+    const char* end = text + length;
+    // `at` is always where a token may start: the text's start, or after white space.
+    while (end - at >= BlockReach) {
+        const BlockMasks masks = Classify(at);
+        if (masks.space == 0) {
+            // A token of sixty-four characters or more.
+            const char* start = at;
+            while (at < end && !IsSpace(*at))
+                ++at;
+            out.Add(careful(start, size_t(at - start)));
+            continue;
+        }
+        // Tokens that end within the block: those before its last white space.
+        const int last = 63 - std::countl_zero(masks.space);
+        uint64_t starts = ~masks.space & ((masks.space << 1) | 1) & (~uint64_t(0) >> (63 - last));
+        const uint64_t other = ~masks.digit;
+        while (starts) {
+            const int start = std::countr_zero(starts);
+            starts &= starts - 1;
+            const unsigned n = unsigned(std::countr_zero(masks.space >> start));
+            T value;
+            if (!quick(at + start, n, other >> start, value))
+                value = careful(at + start, n);
+            out.Add(value);
+        }
+        at += last + 1;
+    }
+    ForEachToken(at, int(end - at), [&](const char* token, size_t n) { out.Add(careful(token, n)); });
 }
 
 float ParseFloat(const char* token, size_t length)
@@ -270,7 +327,6 @@ float ParseFloat(const char* token, size_t length)
     Fail("Malformed number", token, length);
 }
 
-// Index lists are most of a mesh's text, so digits are read here directly.
 int ParseInt(const char* token, size_t length)
 {
     const char* at = token;
@@ -299,59 +355,20 @@ int ParseInt(const char* token, size_t length)
 
 void ReadFloats(const char* text, int length, Array<float>& out)
 {
-    using collada_number_detail::IsSpace;
-    const char* at = text;
-    const char* end = text + length;
-    while (true) {
-        while (at < end && IsSpace(*at))
-            ++at;
-        if (at == end)
-            return;
-        float value;
-        if (collada_number_detail::QuickFloat(at, end, value)) {
-            out.Add(value);
-            continue;
-        }
-        const char* start = at;
-        while (at < end && !IsSpace(*at))
-            ++at;
-        out.Add(collada_number_detail::ParseFloat(start, static_cast<size_t>(at - start)));
-    }
+    using namespace collada_number_detail;
+    ReadNumbers(
+        text, length, out,
+        [](const char* token, unsigned n, uint64_t other, float& value) { return QuickFloat(token, n, other, value); },
+        [](const char* token, size_t n) { return ParseFloat(token, n); });
 }
 
-// Index lists are most of a mesh's text: plain numbers of up to seven digits are read eight
-// characters at a time, of up to nine digit by digit, anything else (signs, leading zeros, long or malformed tokens) by ParseInt.
 void ReadInts(const char* text, int length, Array<int>& out)
 {
-    using collada_number_detail::IsSpace;
-    const char* at = text;
-    const char* end = text + length;
-    while (true) {
-        while (at < end && IsSpace(*at))
-            ++at;
-        if (at == end)
-            return;
-        if (end - at >= 8) {
-            const uint64_t chunk = collada_number_detail::Load8(at);
-            const int n = collada_number_detail::LeadingDigits(chunk);
-            if (n > 0 && n < 8 && IsSpace(at[n])) {
-                out.Add(int(collada_number_detail::DigitsValue(chunk, n)));
-                at += n + 1;
-                continue;
-            }
-        }
-        const char* start = at;
-        uint32_t value = 0;
-        while (at < end && at - start < 10 && unsigned(*at - '0') <= 9)
-            value = value * 10 + unsigned(*at++ - '0');
-        if (at > start && at - start <= 9 && (at == end || IsSpace(*at))) {
-            out.Add(int(value));
-            continue;
-        }
-        while (at < end && !IsSpace(*at))
-            ++at;
-        out.Add(collada_number_detail::ParseInt(start, static_cast<size_t>(at - start)));
-    }
+    using namespace collada_number_detail;
+    ReadNumbers(
+        text, length, out,
+        [](const char* token, unsigned n, uint64_t other, int& value) { return QuickInt(token, n, other, value); },
+        [](const char* token, size_t n) { return ParseInt(token, n); });
 }
 
 void ReadNames(const char* text, int length, Array<String>& out)

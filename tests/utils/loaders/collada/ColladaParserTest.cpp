@@ -334,27 +334,46 @@ TEST(ColladaParser, NumberListsReadEveryFormExportersWrite)
     Array<int> ints;
     Loaders::COLLADA::ReadInts(String("-2147483648 0000000000007\n+5 2147483647"), ints);
     EXPECT_EQ(std::vector<int>(ints.begin(), ints.end()), (std::vector<int>{INT32_MIN, 7, 5, INT32_MAX}));
-    struct Bad {
-        const char* text;
-        const char* message;
-    } bad[] = {{"1 2x", "Malformed number '2x'"},
-               {"1 2147483648", "Number out of range '2147483648'"},
-               {"-2147483649", "Number out of range '-2147483649'"},
-               {"- 1", "Malformed number '-'"},
-               {"1.5", "Malformed number '1.5'"}};
-    for (const Bad& b : bad) {
-        try {
-            Loaders::COLLADA::ReadInts(String(b.text), ints);
-            ADD_FAILURE() << b.text << " read";
-        } catch (const Exception& error) {
-            EXPECT_STREQ(error.GetMessage().CStr(), b.message);
-        }
+    // Each also after a hundred characters of numbers, where lists are read in blocks, and with
+    // more numbers after it.
+    std::string before, after;
+    for (int i = 0; i < 50; ++i) {
+        before += "1 ";
+        after += " 7";
     }
+    struct Bad {
+        bool floats;
+        std::string text;
+        const char* message;
+    } bad[] = {{false, "1 2x", "Malformed number '2x'"},
+               {false, "1 2147483648", "Number out of range '2147483648'"},
+               {false, "-2147483649", "Number out of range '-2147483649'"},
+               {false, "- 1", "Malformed number '-'"},
+               {false, "1.5", "Malformed number '1.5'"},
+               {false, "1\v2", "Malformed number '1\v2'"},
+               {false, std::string(70, '1'), "Number out of range '11111111111111111111111111111111'"},
+               {true, "0.5 .", "Malformed number '.'"},
+               {true, "-.5e", "Malformed number '-.5e'"},
+               {true, "1.5\f", "Malformed number '1.5\f'"},
+               {true, "0." + std::string(70, '5') + "x", "Malformed number '0.555555555555555555555555555555'"}};
+    for (const Bad& b : bad)
+        for (const std::string& text : {b.text, before + b.text + after}) {
+            try {
+                if (b.floats)
+                    Loaders::COLLADA::ReadFloats(String(text.c_str()), floats);
+                else
+                    Loaders::COLLADA::ReadInts(String(text.c_str()), ints);
+                ADD_FAILURE() << text << " read";
+            } catch (const Exception& error) {
+                EXPECT_STREQ(error.GetMessage().CStr(), b.message) << text;
+            }
+        }
 }
 
-// Index lists read eight characters at a time where eight remain: numbers of every length
-// from one to ten digits, with and without signs and leading zeros, after every kind and
-// run of white space, and at every distance from the end of the text, read as strtoll does.
+// Index lists are read in blocks where enough text remains and one by one near its end:
+// numbers of every length from one to ten digits, with and without signs and leading zeros,
+// after every kind and run of white space, and at every distance from the end of the text,
+// read as strtoll does.
 TEST(ColladaParser, IntsReadAtEveryLengthAndDistanceFromTheEnd)
 {
     const char* const separators[] = {" ", "\n", "\t\t", "  \r\n"};
