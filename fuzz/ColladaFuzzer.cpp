@@ -2,7 +2,8 @@
 // first; the geometry goes onto the fake device, and each texture the document names is
 // looked for beside it (there is none, so every texture takes the path that skips it). An
 // input that starts as a zip archive does ("PK\3\4") is named scene.zae, so the archive's
-// manifest and the document inside it are read the same way.
+// manifest and the document inside it are read the same way, and textures the archive holds
+// are decoded from it.
 #include "FuzzProxy.h"
 
 #include "utils/Scene.h"

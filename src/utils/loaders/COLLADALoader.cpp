@@ -18,6 +18,8 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Nimbrel::Utils::Loaders {
 
@@ -83,17 +85,20 @@ bool ListTop(ZipFileSystem& archive, Array<String>& documents)
 
 // A .zae archive is a zip whose manifest.xml names the document inside it in <dae_root>, as a
 // relative URI; an archive without a manifest holding one .dae document at its top is taken
-// as naming that one, as exporters write them too. The bytes of that document.
-Managed<IO::Buffer> ArchivedDocument(ResourceProxy* proxy, const String& descriptor)
+// as naming that one, as exporters write them too. The bytes of that document; `archive` and
+// `path` get the archive and the document's path in it.
+Managed<IO::Buffer> ArchivedDocument(ResourceProxy* proxy, const String& descriptor, Managed<ZipFileSystem>& archive,
+                                     String& path)
 {
     Managed<IO::Stream> stream = RequestPrivate<IO::Stream>(proxy, ResourceType::InputStream, descriptor);
-    Managed<ZipFileSystem> archive(new ZipFileSystem(stream.Get()));
+    archive = Managed<ZipFileSystem>(new ZipFileSystem(stream.Get()));
     Array<String> documents;
     if (!ListTop(*archive, documents)) {
         if (documents.Count() != 1)
             throw Exception(String::Format("COLLADA archive '%s' holds no manifest.xml and %d .dae documents at its top",
                                            descriptor.CStr(), documents.Count()));
-        return ReadEntry(*archive, documents[0], descriptor);
+        path = documents[0];
+        return ReadEntry(*archive, path, descriptor);
     }
     Managed<IO::Buffer> manifestBytes = ReadEntry(*archive, "manifest.xml", descriptor);
     Managed<Xml::Document> manifest(
@@ -104,8 +109,96 @@ Managed<IO::Buffer> ArchivedDocument(ResourceProxy* proxy, const String& descrip
         throw Exception("COLLADA archive '" + descriptor + "': manifest.xml names no document (<dae_root>)");
     Array<String> candidates;
     COLLADA::TexturePathCandidates(named, "", candidates);
-    return ReadEntry(*archive, candidates[0], descriptor);
+    path = candidates[0];
+    return ReadEntry(*archive, path, descriptor);
 }
+
+// "a/./b/../c" as "a/c"; a ".." above the top stays.
+String WithoutDots(const String& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    const std::string text = std::string(path.CStr()) + "/";
+    for (char c : text) {
+        if (c != '/') {
+            part += c;
+            continue;
+        }
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        part.clear();
+    }
+    std::string joined;
+    for (const std::string& each : parts)
+        joined += (joined.empty() ? "" : "/") + each;
+    return String(joined.c_str(), int(joined.size()));
+}
+
+// The proxy's file system while an archived document is built: paths under "<archive>/" name
+// the archive's entries, the rest pass through. An entry the archive does not hold is looked
+// for beside the archive, where textures were looked for before archives held them.
+class ArchiveOverlay : public IO::FileSystem {
+public:
+    ArchiveOverlay(IO::FileSystem* outer, ZipFileSystem* archive, const String& descriptor)
+        : outer(Share(outer)), archive(Share(archive)), prefix(descriptor + "/"), beside(COLLADA::FolderOf(descriptor))
+    {
+    }
+
+    IO::Stream* OpenFile(const String& path, IO::FileMode mode) override
+    {
+        if (mode != IO::FileModeRead || !path.StartsWith(prefix))
+            return outer->OpenFile(path, mode);
+        const String inner = WithoutDots(path.SubString(prefix.Length(), path.Length() - prefix.Length()));
+        if (inner.StartsWith("../") || inner == "..")
+            return outer->OpenFile(beside + inner, mode);
+        try {
+            return archive->OpenFile(inner, mode);
+        } catch (const Exception& inArchive) {
+            try {
+                return outer->OpenFile(beside + inner, mode);
+            } catch (const Exception&) {
+                // The archive's reason (a missing entry, a checksum that fails) tells more.
+                throw inArchive;
+            }
+        }
+    }
+    void GetFiles(const String& folder, Array<IO::FileInfo*>& files) override { outer->GetFiles(folder, files); }
+
+private:
+    Managed<IO::FileSystem> outer;
+    Managed<ZipFileSystem> archive;
+    String prefix;
+    String beside;
+};
+
+// Puts the overlay on the proxy until the scope ends; a proxy without a file system is left
+// as it is.
+class OverlayScope {
+public:
+    OverlayScope(ResourceProxy* proxy, ZipFileSystem* archive, const String& descriptor) : proxy(proxy)
+    {
+        try {
+            previous = Share(proxy->GetFileSystem());
+        } catch (const Exception&) {
+            return;
+        }
+        Managed<IO::FileSystem> overlay(new ArchiveOverlay(previous.Get(), archive, descriptor));
+        proxy->SetFileSystem(overlay.Get());
+    }
+    ~OverlayScope()
+    {
+        if (previous)
+            proxy->SetFileSystem(previous.Get());
+    }
+    OverlayScope(const OverlayScope&) = delete;
+    OverlayScope& operator=(const OverlayScope&) = delete;
+
+private:
+    ResourceProxy* proxy;
+    Managed<IO::FileSystem> previous;
+};
 
 }  // namespace collada_loader_detail
 
@@ -113,9 +206,12 @@ Object* COLLADALoader::Load(ResourceType, const String& descriptor, ResourceProx
 {
     // The bytes are read once, privately (a scene file is tens of megabytes, and the proxy
     // keeps the scene, not its text), and parsed here.
+    Managed<ZipFileSystem> archive;
+    String archivedPath;
     auto read = [&] {
-        return HasExtension(descriptor, {".zae"}) ? collada_loader_detail::ArchivedDocument(proxy, descriptor)
-                                                  : RequestPrivate<IO::Buffer>(proxy, ResourceType::Buffer, descriptor);
+        return HasExtension(descriptor, {".zae"})
+                   ? collada_loader_detail::ArchivedDocument(proxy, descriptor, archive, archivedPath)
+                   : RequestPrivate<IO::Buffer>(proxy, ResourceType::Buffer, descriptor);
     };
     Managed<Xml::Document> document;
     {
@@ -134,7 +230,11 @@ Object* COLLADALoader::Load(ResourceType, const String& descriptor, ResourceProx
     if (!root || !(root->GetName() == "COLLADA"))
         throw Exception("Not a COLLADA document");
     COLLADA::Parser parser(root);
-    return parser.BuildScene(proxy, COLLADA::FolderOf(descriptor));
+    if (!archive)
+        return parser.BuildScene(proxy, COLLADA::FolderOf(descriptor));
+    // Textures are named by the archive's descriptor and their path in it.
+    collada_loader_detail::OverlayScope overlay(proxy, archive.Get(), descriptor);
+    return parser.BuildScene(proxy, descriptor + "/" + COLLADA::FolderOf(archivedPath));
 }
 
 }  // namespace Nimbrel::Utils::Loaders

@@ -14,8 +14,11 @@
 // archive without a manifest.xml holding exactly one .dae file at its top imports that one. An
 // archive naming a document it does not hold, an entry whose checksum fails and a manifest
 // naming no document throw "COLLADA archive '<descriptor>'" and what is wrong; so does one
-// without a manifest and with no or several .dae files at its top. Textures are still
-// requested beside the archive, not inside it.
+// without a manifest and with no or several .dae files at its top. While an archived document
+// is built, the proxy's file system is an overlay in which "<descriptor>/<path>" names the
+// archive's entry (after "." and ".." are resolved), so a texture path relative to the document
+// loads from the archive, under a descriptor that names the archive; an entry the archive does
+// not hold is looked for at <path> beside the archive.
 
 #include "utils/ResourceProxy.h"
 

@@ -1,7 +1,10 @@
 // COLLADA archives (.zae): a zip whose manifest.xml names the document inside it. The archives
 // are written here by the zip writer; the document is the shared one-triangle scene.
 #include "ColladaFixture.h"
+#include "graphics/Texture.h"
 #include "support/TempFolder.h"
+#include "utils/scenegraph/Material.h"
+#include "utils/scenegraph/MaterialParameters.h"
 #include "writers/ZipWriter.h"
 
 #include <gmock/gmock.h>
@@ -42,6 +45,25 @@ std::vector<uint8_t> Corrupted(std::vector<uint8_t> archive)
 std::string Manifest(const std::string& root)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dae_root>" + root + "</dae_root>\n";
+}
+
+// A scene whose material "m" has the image at `path` as its diffuse texture.
+std::string TexturedScene(const std::string& path)
+{
+    return Collada(
+        "<library_images><image id=\"img\"><init_from>" + path + "</init_from></image></library_images>"
+        "<library_effects><effect id=\"e\"><profile_COMMON><newparam sid=\"surf\"><surface type=\"2D\">"
+        "<init_from>img</init_from></surface></newparam><newparam sid=\"smp\"><sampler2D><source>surf</source>"
+        "</sampler2D></newparam><technique sid=\"t\"><phong><diffuse><texture texture=\"smp\" texcoord=\"uv\"/>"
+        "</diffuse></phong></technique></profile_COMMON></effect></library_effects>"
+        "<library_materials><material id=\"m\"><instance_effect url=\"#e\"/></material></library_materials>" +
+        VisualScene("<node/>"));
+}
+
+std::string Png(int width)
+{
+    const ImageBytes bytes = EncodePngRgb(width, 1, ImageBytes(size_t(width) * 3, 200));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -113,5 +135,51 @@ TEST(ColladaArchive, ArchivesThatLieAreRefused)
         } catch (const Exception& error) {
             EXPECT_THAT(error.GetMessage().CStr(), testing::HasSubstr(c.message));
         }
+    }
+}
+
+// A texture path relative to the archived document loads from the archive (a two-pixel image
+// there, a one-pixel one beside the archive); one the archive does not hold is looked for
+// beside it; one found nowhere is skipped with the archive's reason.
+TEST(ColladaArchive, TexturesLoadFromTheArchive)
+{
+    struct Case {
+        const char* path;        // as the document writes it
+        int width;               // of the texture the material gets; 0: skipped
+        const char* descriptor;  // the texture's, or the start of the log line
+    } cases[] = {
+        {"maps/red.png", 2, "scenes/ship.zae/models/maps/red.png"},
+        {"./maps/./red.png", 2, "scenes/ship.zae/models/maps/./red.png"},
+        {"../shared/red.png", 2, "scenes/ship.zae/models/../shared/red.png"},
+        {"maps/outside.png", 1, "scenes/ship.zae/models/maps/outside.png"},
+        {"maps/gone.png", 0, "Couldn't locate file in zip-archive: models/maps/gone.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ColladaFiles files;
+        files.PutBytes("scenes/ship.zae",
+                       Archive({{"manifest.xml", Manifest("models/ship.dae"), false},
+                                {"models/ship.dae", TexturedScene(c.path), true},
+                                {"models/maps/red.png", Png(2), false},
+                                {"shared/red.png", Png(2), true}}));
+        const std::string one = Png(1);
+        files.PutBytes("scenes/models/maps/red.png", ImageBytes(one.begin(), one.end()));
+        files.PutBytes("scenes/models/maps/outside.png", ImageBytes(one.begin(), one.end()));
+        Managed<Utils::Scene> scene = files.Load("scenes/ship.zae");
+        Utils::SceneGraph::Material* material = scene->GetMaterial("m");
+        ASSERT_NE(material, nullptr);
+        if (c.width == 0) {
+            EXPECT_EQ(material->GetParameterCount(), 0);
+            ASSERT_EQ(scene->GetImportLog().Count(), 1);
+            EXPECT_THAT(scene->GetImportLog()[0].CStr(),
+                        testing::AllOf(testing::StartsWith("Hint: texture 'maps/gone.png' of image 'img' skipped: "),
+                                       testing::HasSubstr(c.descriptor)));
+            continue;
+        }
+        ASSERT_EQ(material->GetParameterCount(), 1);
+        const Utils::SceneGraph::TextureResource& texture = material->GetParameter(0)->GetTexture();
+        ASSERT_FALSE(texture.IsEmpty());
+        EXPECT_EQ(static_cast<Graphics::Texture2D*>(texture.Get())->GetWidth(), c.width);
+        EXPECT_STREQ(texture.GetDescriptor().CStr(), c.descriptor);
     }
 }
