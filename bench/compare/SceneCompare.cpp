@@ -101,6 +101,10 @@ int64_t AssimpTriangles(const std::string& path)
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
     if (!scene)
         return -1;
+    // A file without geometry (only cameras or lights) comes back marked incomplete, holding
+    // a placeholder mesh of assimp's own: none of its triangles are the file's.
+    if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)
+        return 0;
     int64_t triangles = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m)
         for (unsigned f = 0; f < scene->mMeshes[m]->mNumFaces; ++f)
