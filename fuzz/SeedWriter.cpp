@@ -668,6 +668,31 @@ void CgSeeds()
     Seed("cg", "include.cg", text("#include \"common.cg\"\nfloat4 psMain() : COLOR { return Tint(); }\n"));
 }
 
+// Rocket command streams: the track count, the piece size, then the editor's commands.
+void RocketSeeds()
+{
+    auto word = [](Bytes& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(value >> shift));
+    };
+    Bytes stream = {2, 3};
+    for (uint32_t track : {0u, 1u}) {
+        stream.push_back(0);  // SET_KEY
+        word(stream, track);
+        word(stream, 16 * (track + 1));
+        word(stream, 0x3f800000u);  // 1.0f
+        stream.push_back(uint8_t(track + 1));
+    }
+    stream.push_back(1);  // DELETE_KEY
+    word(stream, 0);
+    word(stream, 16);
+    for (uint8_t byte : {3, 0, 0, 1, 0, 4, 1, 4, 0, 5})  // SET_ROW 256, PAUSE, PLAY, SAVE_TRACKS
+        stream.push_back(byte);
+    Seed("rocket", "commands.bin", stream);
+    stream[1] = 255;
+    Seed("rocket", "whole.bin", stream);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -695,6 +720,7 @@ int main(int argc, char** argv)
         ColladaSeeds();
         GltfSeeds();
         CgSeeds();
+        RocketSeeds();
     } catch (const Exception& error) {
         std::fprintf(stderr, "%s\n", error.GetMessage().CStr());
         return 1;
