@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "graphics/Device.h"
 #include "utils/Mesh.h"
+#include "utils/ParameterSet.h"
 
 #include <cstdint>
 #include <cstring>
@@ -45,10 +46,30 @@ int ComponentSize(int32_t type)
 
 const char* const NoAttribute = "the requested attribute does not exist in the geometry.";
 
+// Hands a morphing program the geometry's deltas; a program that reads none is left alone.
+void SetMorphDeltas(Graphics::Device& device, MorphTargets& targets)
+{
+    Graphics::Program* program = device.GetProgram();
+    if (!program)
+        return;
+    const ParameterSet& parameters = ParameterSet::For(program);
+    Graphics::Parameter* deltas = parameters.Get(ParameterSet::SemanticMorphDeltas);
+    Graphics::Parameter* layout = parameters.Get(ParameterSet::SemanticMorphLayout);
+    if (!deltas && !layout)
+        return;
+    const MorphTargets::DeltaTexture& texture = targets.GetDeltaTexture(device);
+    if (deltas && texture.texture)
+        deltas->SetSampler(texture.texture, texture.sampler);
+    if (layout)
+        layout->SetFloat4(1, texture.layout);
+}
+
 }  // namespace GeometryDetail
 
 void Geometry::Draw()
 {
+    if (morphTargets)
+        GeometryDetail::SetMorphDeltas(*device, *morphTargets);
     device->SetIndexBuffer(indexBuffer.Get());
     device->SetInputLayout(inputLayout.Get());
     for (int i = 0; i < vertexBuffers.Count(); ++i)
@@ -79,6 +100,7 @@ Geometry* Geometry::CreatePart(int index) const
         part->AddScale(scale);
     for (float bias : biases)
         part->AddBias(bias);
+    part->SetMorphTargets(morphTargets.Get());
     part->AddSubMesh(subMeshes[index]);
     return part.Detach();
 }

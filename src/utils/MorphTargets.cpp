@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/String.h"
+#include "graphics/Device.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,8 @@ MorphTargets::MorphTargets(int targetCount, int vertexCount) : targetCount(targe
         throw Exception(
             String::Format("MorphTargets: %d targets of %d vertices are too many", targetCount, vertexCount));
 }
+
+MorphTargets::~MorphTargets() = default;
 
 void MorphTargets::SetDeltas(int target, Kind kind, const float* values)
 {
@@ -38,6 +41,9 @@ void MorphTargets::SetDeltas(int target, Kind kind, const float* values)
     }
     for (int i = 0; i < count; ++i)
         kept[target * count + i] = values[i];
+    texture.Set(nullptr);
+    sampler.Set(nullptr);
+    gpu = DeltaTexture();
 }
 
 const float* MorphTargets::GetDeltas(int target, Kind kind) const
@@ -46,6 +52,53 @@ const float* MorphTargets::GetDeltas(int target, Kind kind) const
     if (kept.Count() == 0 || target < 0 || target >= targetCount)
         return nullptr;
     return &kept[target * vertexCount * 3];
+}
+
+const MorphTargets::DeltaTexture& MorphTargets::GetDeltaTexture(Graphics::Device& device)
+{
+    if (gpu.texture || targetCount == 0 || vertexCount == 0)
+        return gpu;
+    const int width = vertexCount < MaxTextureSide ? vertexCount : MaxTextureSide;
+    const int rows = (vertexCount + width - 1) / width;
+    const int64_t height = int64_t(targetCount) * 2 * rows;
+    if (height > MaxTextureSide)
+        throw Exception(String::Format("MorphTargets: %d targets of %d vertices need a delta texture of %d x %lld "
+                                       "texels, more than %d a side",
+                                       targetCount, vertexCount, width, static_cast<long long>(height),
+                                       MaxTextureSide));
+    Array<float> texels;
+    texels.SetSize(width * int(height) * 4);
+    for (int i = 0; i < texels.Count(); ++i)
+        texels[i] = 0;
+    for (int target = 0; target < targetCount; ++target)
+        for (int kind = KindPosition; kind <= KindNormal; ++kind) {
+            const float* values = GetDeltas(target, Kind(kind));
+            if (!values)
+                continue;
+            float* block = &texels[(target * 2 + kind) * rows * width * 4];
+            for (int v = 0; v < vertexCount; ++v)
+                for (int c = 0; c < 3; ++c)
+                    block[v * 4 + c] = values[v * 3 + c];
+        }
+
+    Managed<Graphics::Texture2D> made(
+        device.CreateTexture2D(width, int(height), Graphics::PixelFormatFloatR32G32B32A32, false));
+    made->SetData(0, &texels[0], false);
+    Graphics::SamplerStateDescriptor point;
+    point.magFilter = Graphics::FilterPoint;
+    point.minFilter = Graphics::FilterPoint;
+    point.mipFilter = Graphics::FilterNone;
+    point.addressU = Graphics::AddressClamp;
+    point.addressV = Graphics::AddressClamp;
+    sampler = Managed<Graphics::SamplerState>(device.CreateSamplerState(point));
+    texture = made;
+    gpu.texture = texture.Get();
+    gpu.sampler = sampler.Get();
+    gpu.layout[0] = float(width);
+    gpu.layout[1] = float(rows);
+    gpu.layout[2] = 1.0f / float(width);
+    gpu.layout[3] = 1.0f / float(height);
+    return gpu;
 }
 
 }  // namespace Nimbrel::Utils

@@ -9,9 +9,22 @@
 //
 // Limits: at most MaxTargets targets; every delta finite. Both refusals are Exceptions naming
 // the count or the target, kind and vertex.
+//
+// On the GPU the deltas are one float texture (GetDeltaTexture), read in the vertex stage by
+// the vertex's index: texel (v mod width, block * rows + v / width) holds vertex v's delta of
+// block 2 t (target t's position) or 2 t + 1 (its normal), rows = vertices / width rounded up.
+// Tangent deltas are not in it: no engine program reads tangents. Both sides of the texture
+// are at most MaxTextureSide texels, which bounds the vertices a morph of many targets may have.
 
 #include "core/Array.h"
+#include "core/Managed.h"
 #include "core/Object.h"
+
+namespace Nimbrel::Graphics {
+class Device;
+class SamplerState;
+class Texture2D;
+}  // namespace Nimbrel::Graphics
 
 namespace Nimbrel::Utils {
 
@@ -24,6 +37,7 @@ public:
     // "MorphTargets: N targets of M vertices" for a negative count and "... are too many" when
     // one kind's deltas would pass 2^31 - 1 floats.
     MorphTargets(int targetCount, int vertexCount);
+    ~MorphTargets() override;
 
     int GetTargetCount() const { return targetCount; }
     int GetVertexCount() const { return vertexCount; }
@@ -36,10 +50,27 @@ public:
     const float* GetDeltas(int target, Kind kind) const;
     bool Has(Kind kind) const { return deltas[kind].Count() > 0; }
 
+    static constexpr int MaxTextureSide = 8192;
+    // The texture the morphing programs sample as "MorphDeltas" (point sampled, one level) and
+    // "MorphLayout": width, rows per block, 1 / width and 1 / height.
+    struct DeltaTexture {
+        Graphics::Texture2D* texture = nullptr;
+        Graphics::SamplerState* sampler = nullptr;
+        float layout[4] = {};
+    };
+    // Made on the device at the first call and kept (SetDeltas drops it); later calls allocate
+    // nothing. Targets without vertices give no texture and a layout of zeros. Throws
+    // "MorphTargets: N targets of M vertices need a delta texture of W x H texels, more than
+    // 8192 a side" when the texture would not fit.
+    const DeltaTexture& GetDeltaTexture(Graphics::Device& device);
+
 private:
     int targetCount;
     int vertexCount;
     Array<float> deltas[KindCount];
+    DeltaTexture gpu;
+    Managed<Graphics::Texture2D> texture;
+    Managed<Graphics::SamplerState> sampler;
 };
 
 }  // namespace Nimbrel::Utils

@@ -45,6 +45,8 @@ const char* const ParameterSet::Names[SemanticCount] = {
     "Bones",
     "MorphWeights",
     "MorphTargets",
+    "MorphDeltas",
+    "MorphLayout",
 };
 
 namespace ParameterSetDetail {

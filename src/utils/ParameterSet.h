@@ -9,7 +9,9 @@
 // and then applies World as any other program. A float3x4 array receives the upper three rows
 // of each matrix. "MorphWeights" and "MorphTargets" are the active targets of the morph being
 // drawn (the top of `morphWeights`, see MorphWeights.h), eight values each, all 0 outside a
-// morph. An entry is null when the program does not use the name, and nothing is computed
+// morph. "MorphDeltas" and "MorphLayout" are set by the geometry being drawn when it has morph
+// targets (MorphTargets::DeltaTexture: the deltas as a float texture and where each target's
+// rows lie); MorphLayout is 0 for geometry without targets. An entry is null when the program does not use the name, and nothing is computed
 // or set for it. Matrices are the column-major transforms of Math::Matrix4 acting on column
 // vectors, so WorldViewProjection = Projection * View * World maps object space to clip space;
 // an inverse of a singular matrix is that matrix unchanged.
@@ -66,6 +68,8 @@ public:
         SemanticBones,                       // float3x4 or float4x4 array: the skin's palette
         SemanticMorphWeights,                // float4[2]: the active morph targets' weights
         SemanticMorphTargets,                // float4[2]: their indices among the geometry's targets
+        SemanticMorphDeltas,                 // sampler2D: the geometry's delta texture
+        SemanticMorphLayout,                 // float4: its layout, zeros without targets
         SemanticCount
     };
     static constexpr int MapCount = SemanticReflectionMap + 1 - SemanticShininessMap;

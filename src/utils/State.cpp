@@ -137,6 +137,10 @@ void State::Begin()
             weights->SetFloat4(MorphWeights::MaxActive / 4, morph.weights);
         if (Graphics::Parameter* targets = parameters.Get(ParameterSet::SemanticMorphTargets))
             targets->SetFloat4(MorphWeights::MaxActive / 4, morph.targets);
+        // Geometry with morph targets sets its own layout when it draws (Geometry::Draw).
+        static const float noDeltas[4] = {};
+        if (Graphics::Parameter* layout = parameters.Get(ParameterSet::SemanticMorphLayout))
+            layout->SetFloat4(1, noDeltas);
 
         Graphics::BlendState* blend = device->CreateBlendState(blendStates.Top());
         created.Add(blend);

@@ -478,6 +478,7 @@ private:
     void Generate()
     {
         std::string glsl = compiler.compile();
+        RequireVertexIndex(glsl);
         ReplaceDeclarations(glsl);
         WidenPixelOutputs(glsl);
         CGLegacyLibrary::Supply(glsl);
@@ -488,6 +489,18 @@ private:
         result.bodyOffset = main + std::strlen(MainHeader);
         result.glsl = std::move(glsl);
         result.succeeded = true;
+    }
+
+    // A vertex program reading its vertex's index (SV_VertexID, as morphing reads its deltas)
+    // gets gl_VertexID, which GLSL 1.20 has only through GL_EXT_gpu_shader4.
+    void RequireVertexIndex(std::string& glsl)
+    {
+        if (!vertex || glsl.find("gl_VertexID") == std::string::npos)
+            return;
+        const size_t line = glsl.find('\n');
+        if (glsl.compare(0, 9, "#version ") != 0 || line == std::string::npos)
+            throw std::runtime_error("the GLSL has no version line");
+        glsl.insert(line + 1, "#extension GL_EXT_gpu_shader4 : require\n");
     }
 
     // Replaces the declaration of every renamed varying ("varying vec2 nbl_io3;",

@@ -64,18 +64,23 @@ TEST(MorphWeights, TheEightLargestMagnitudesWinAndStayInTargetOrder)
     }
 }
 
-// A geometry that keeps the morph parameters the program held when it was drawn.
+// A geometry that keeps the morph parameters the program held when it was drawn, after the
+// engine's own Draw has handed the program its deltas (it has no vertices to draw).
 class MorphGeometry : public Testing::TestGeometry {
 public:
     MorphGeometry(FakeDevice* device, FakeProgram* program) : TestGeometry(device), program(program) {}
     void Draw() override
     {
         TestGeometry::Draw();
+        Geometry::Draw();
         weights = program->Find("MorphWeights")->AllValues();
         targets = program->Find("MorphTargets")->AllValues();
+        layout = program->Find("MorphLayout")->AllValues();
+        deltas = program->Find("MorphDeltas")->texture;
     }
     FakeProgram* program;
-    Floats weights, targets;
+    Floats weights, targets, layout;
+    Graphics::Texture* deltas = nullptr;
 };
 
 // root: a morph of ten targets whose weights run from 0 at time 0 to (t + 1) / 10 for target t
@@ -92,6 +97,8 @@ protected:
         weights->AddKey(0, Targets, first.data());
         weights->AddKey(1, Targets, last.data());
         morph = Managed<MorphNode>(new MorphNode(Targets, weights.Get()));
+        Managed<MorphTargets> deltas(new MorphTargets(Targets, 3));
+        morphed.SetMorphTargets(deltas.Get());
         root->AddChild(morph.Get());
         Managed<DrawGeometryNode> drawMorphed(new DrawGeometryNode(GeometryResource(&morphed)));
         morph->AddChild(drawMorphed.Get());
@@ -112,7 +119,7 @@ protected:
 
     static constexpr int Targets = 10;
     FakeDevice device;
-    Managed<FakeProgram> program{device.MakeProgram("float4 MorphWeights[2]; float4 MorphTargets[2]")};
+    Managed<FakeProgram> program{device.MakeProgram("float4 MorphWeights[2]; float4 MorphTargets[2]; sampler2D MorphDeltas; float4 MorphLayout")};
     Managed<RecordingEffect> effect{new RecordingEffect()};
     Managed<State> state{new State()};
     MorphGeometry morphed{&device, program.Get()};
@@ -135,6 +142,13 @@ TEST_F(MorphNodeTest, TheProgramBelowReceivesTheActiveTargetsAndOneOutsideReceiv
     EXPECT_EQ(program->Find("MorphWeights")->lastCount, 2);
     EXPECT_EQ(plain.weights, Floats(8, 0.0f));
     EXPECT_EQ(plain.targets, Floats(8, 0.0f));
+    // The morphed geometry's deltas: 3 texels wide, a row for each target's positions and one
+    // for its normals; the plain geometry gets no layout.
+    ASSERT_NE(morphed.deltas, nullptr);
+    EXPECT_EQ(static_cast<Graphics::Texture2D*>(morphed.deltas)->GetWidth(), 3);
+    EXPECT_EQ(static_cast<Graphics::Texture2D*>(morphed.deltas)->GetHeight(), 2 * Targets);
+    EXPECT_EQ(morphed.layout, (Floats{3, 1, 1.0f / 3, 1.0f / (2 * Targets)}));
+    EXPECT_EQ(plain.layout, Floats(4, 0.0f));
 
     // At time 0 every weight is 0: no target is active.
     Frame(0.0);
@@ -184,6 +198,14 @@ TEST(MorphNode, RefusesTargetCountsItCannotWeighOrHold)
               (Floats{1, 2, 3}));
     EXPECT_EQ(Floats(two.GetDeltas(0, MorphTargets::KindNormal), two.GetDeltas(0, MorphTargets::KindNormal) + 3),
               (Floats{0, 0, 0}));
+    // The delta texture: 256 targets of 2 x 17 rows of 8192 texels are more than 8192 rows.
+    Testing::FakeDevice device;
+    MorphTargets tall(256, 17 * 8192);
+    EXPECT_THROW_MESSAGE(tall.GetDeltaTexture(device), "MorphTargets: 256 targets of 139264 vertices need a delta "
+                                                       "texture of 8192 x 8704 texels, more than 8192 a side");
+    MorphTargets none(0, 4);
+    EXPECT_EQ(none.GetDeltaTexture(device).texture, nullptr);
+    EXPECT_EQ(none.GetDeltaTexture(device).layout[0], 0.0f);
 }
 
 }  // namespace morph_node_test
