@@ -385,6 +385,13 @@ void NsgSeeds()
     keyed.Word("KeyedController200").Word("ease").Int(1).Int(3).Int(0).Int(2);
     keyed.Float(0).Int(3).Floats({0, 0, 0, 0.5f, 1}).Float(2).Int(1).Floats({1.5f, 2, 4, 2, 4});
     Seed("nsg", "keyed.nsg", keyed.bytes);
+    // The library's triangle with morph targets: two of positions, one of them with normals.
+    Testing::NgmBytes morphed;
+    morphed.bytes = Fuzzing::NsgLibrary();
+    morphed.Word("MorphTargets200").Word("tri").Int(3).Int(3).Int(2);
+    morphed.Floats({0, 0, 0, 0, 0, 0, 0, 1, 0}).Floats({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    morphed.Floats({0, 0, 0, 0, 0, 0, 0, 0, 0}).Floats({0.5f, 0, 0, 0, 0, 0, 0, 0, 0});
+    Seed("nsg", "morphed.nsg", morphed.bytes);
 }
 
 // COLLADA: a small scene from the tests' writer (a textured cube, a sphere, a light and an
@@ -485,6 +492,11 @@ void ColladaSeeds()
 
     // A skin of two joints found below its instance's skeleton, with weights through a source.
     Seed("collada", "skinned.dae", text(Testing::SkinnedStrip::ColladaFile()));
+
+    // A morph of a quad by two target meshes, both weights animated by one channel, and the
+    // same as displacements (RELATIVE) with a channel a weight addressed after the controller.
+    Seed("collada", "morphed.dae", text(Testing::MorphedQuad::ColladaFile("NORMALIZED")));
+    Seed("collada", "morphed-relative.dae", text(Testing::MorphedQuad::ColladaFile("RELATIVE")));
 
     // The scene in a .zae archive, a folder down and named by the manifest (the target names an
     // input that starts as a zip does scene.zae).
@@ -633,6 +645,9 @@ void NsgmlSeeds()
               "<skeleton bones=\"a b\" inverse_binds=\"1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, "
               "1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1\" bind_shape=\"2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, "
               "0, 0, 1\"><solid/></skeleton></name>"));
+    Seed("nsgml", "morph.nsgml",
+         text("<scene><import desc=\"library.nsg\"/><name value=\"n\"><morph targets=\"2\" weights=\"mix\">"
+              "<draw_geometry id=\"tri\"/></morph><morph targets=\"3\" weights=\"0.5, 1\"/></name></scene>"));
 }
 
 // Fonts: Debian's DejaVu faces (fonts-dejavu-core), the outline format demos use most, and a

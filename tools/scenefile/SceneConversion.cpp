@@ -10,6 +10,7 @@
 #include "utils/scenegraph/Light.h"
 #include "utils/scenegraph/Material.h"
 #include "utils/scenegraph/MaterialParameters.h"
+#include "utils/scenegraph/MorphNode.h"
 #include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TimeNode.h"
 #include "utils/scenegraph/TransformNodes.h"
@@ -69,6 +70,8 @@ private:
             AddMaterial(apply->GetMaterial());
         else if (auto* draw = dynamic_cast<DrawGeometryNode*>(node))
             AddGeometry(draw->GetGeometry());
+        else if (auto* morph = dynamic_cast<MorphNode*>(node))
+            AddController(morph->GetWeights());
         else if (auto* light = dynamic_cast<LightNode*>(node)) {
             for (int i = 0; i < Light::ValueCount; ++i)
                 AddController(light->GetLight()->Get(Light::Value(i)));

@@ -9,7 +9,7 @@
 //     records   to the end of the file, each a tag string and a body the tag selects:
 //       "LinearController200"     name, N (int32 components), K (int32 keys),
 //                                 K x (float32 time, N x float32 value), times ascending
-//       "KeyedController200"      name, N (int32 components, 1 to 16, 4 for a rotation),
+//       "KeyedController200"      name, N (int32 components, 1 to 256, 4 for a rotation),
 //                                 I (int32 interpolation: 0 step, 1 linear, 2 cubic Hermite,
 //                                 3 Bezier), R (int32 1 for a rotation of quaternions, else 0),
 //                                 K (int32 keys), K x (float32 time, int32 segment for Bezier
@@ -21,6 +21,11 @@
 //                                 kind int32 1: string source name, int32 source component;
 //                                               the source must be in the scene already
 //       "Geometry200"             name, a complete NGM geometry (loaders/NgmData.h)
+//       "MorphTargets200"         the name of a geometry read before, V (int32 its vertex
+//                                 count), K (int32 kinds: bit 0 positions, 1 normals,
+//                                 2 tangents), T (int32 targets, 0 to 256), then for each
+//                                 kind in K in that order, T x V x 3 float32 deltas, target
+//                                 after target (utils/MorphTargets.h)
 //     A record of another tag has no body: reading goes on with the next tag.
 //
 // The whole stream is read into memory (from its start when it can seek, so a cached stream

@@ -6,6 +6,7 @@
 #include "io/ByteReader.h"
 #include "io/StreamBytes.h"
 #include "utils/BufferStream.h"
+#include "utils/MorphTargets.h"
 #include "utils/loaders/NgmReader.h"
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/ConstantController.h"
@@ -53,7 +54,7 @@ void ReadKeyed(IO::ByteReader& in, Scene& scene)
     const int32_t components = in.I32();
     const int32_t interpolation = in.I32();
     const int32_t rotation = in.I32();
-    if (components < 1 || components > 16 || interpolation < KeyedController::InterpolationStep ||
+    if (components < 1 || components > KeyedController::MaxComponents || interpolation < KeyedController::InterpolationStep ||
         interpolation > KeyedController::InterpolationBezier || rotation < 0 || rotation > 1 ||
         (rotation == 1 && components != 4))
         throw Exception(in.GetPrefix() + String::Format("Invalid keyed controller (%d components, interpolation "
@@ -120,6 +121,47 @@ void ReadGeometry(IO::ByteReader& in, IO::Buffer* bytes, Scene& scene, ResourceP
     scene.AddGeometry(name, Scene::GeometryResource(geometry.Get()));
 }
 
+// The deltas of a geometry read before them; its vertex count must be theirs.
+void ReadMorphTargets(IO::ByteReader& in, Scene& scene)
+{
+    const String name = in.Text();
+    Scene::GeometryResource geometry = scene.GetGeometry(name);
+    if (geometry.IsEmpty())
+        throw Exception(in.GetPrefix() + "morph targets of geometry '" + name + "', which is not in the scene");
+    const int32_t vertices = in.I32();
+    const int32_t kinds = in.I32();
+    if (vertices != geometry->GetVertexCount() || kinds < 0 || kinds >= (1 << MorphTargets::KindCount))
+        throw Exception(in.GetPrefix() + String::Format("Invalid morph targets (%d vertices, kinds %d) of geometry "
+                                                        "'%s' of %d vertices at byte %zu",
+                                                        vertices, kinds, name.CStr(), geometry->GetVertexCount(),
+                                                        in.Position() - 8));
+    int kindCount = 0;
+    for (int kind = 0; kind < MorphTargets::KindCount; ++kind)
+        kindCount += (kinds >> kind) & 1;
+    const int32_t targetCount = in.Count("morph target count", size_t(kindCount) * 12 * size_t(vertices));
+    Managed<MorphTargets> targets;
+    try {
+        targets.Set(new MorphTargets(targetCount, vertices));
+    } catch (const Exception& error) {
+        throw Exception(in.GetPrefix() + error.GetMessage());
+    }
+    std::vector<float> deltas(size_t(vertices) * 3);
+    for (int kind = 0; kind < MorphTargets::KindCount; ++kind) {
+        if (!((kinds >> kind) & 1))
+            continue;
+        for (int32_t t = 0; t < targetCount; ++t) {
+            for (float& delta : deltas)
+                delta = in.F32();
+            try {
+                targets->SetDeltas(t, MorphTargets::Kind(kind), deltas.data());
+            } catch (const Exception& error) {
+                throw Exception(in.GetPrefix() + error.GetMessage());
+            }
+        }
+    }
+    geometry->SetMorphTargets(targets.Get());
+}
+
 bool Is(const String& tag, const char* expected)
 {
     return tag == String(expected);
@@ -150,6 +192,8 @@ void Load(Scene& scene, const StreamResource& input, ResourceProxy& proxy)
             ReadComposite(in, scene);
         else if (Is(tag, "Geometry200"))
             ReadGeometry(in, bytes.Get(), scene, proxy);
+        else if (Is(tag, "MorphTargets200"))
+            ReadMorphTargets(in, scene);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/Managed.h"
 #include "io/StreamBytes.h"
+#include "utils/MorphTargets.h"
 #include "utils/loaders/NgmWriter.h"
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/ConstantController.h"
@@ -161,6 +162,28 @@ private:
     std::set<Controller*> written, active;
 };
 
+// After its geometry: the kinds some target gives, each as every target's deltas in turn.
+void WriteMorphTargets(IO::ByteWriter& out, const String& geometry, const MorphTargets& targets)
+{
+    out.Text("MorphTargets200");
+    out.Text(geometry);
+    out.I32(targets.GetVertexCount());
+    int32_t kinds = 0;
+    for (int kind = 0; kind < MorphTargets::KindCount; ++kind)
+        if (targets.Has(MorphTargets::Kind(kind)))
+            kinds |= 1 << kind;
+    out.I32(kinds);
+    out.I32(targets.GetTargetCount());
+    const int count = targets.GetVertexCount() * 3;
+    for (int kind = 0; kind < MorphTargets::KindCount; ++kind)
+        if (kinds & (1 << kind))
+            for (int t = 0; t < targets.GetTargetCount(); ++t) {
+                const float* deltas = targets.GetDeltas(t, MorphTargets::Kind(kind));
+                for (int i = 0; i < count; ++i)
+                    out.F32(deltas[i]);
+            }
+}
+
 }  // namespace
 
 void Write(IO::ByteWriter& out, const Scene& scene)
@@ -177,6 +200,8 @@ void Write(IO::ByteWriter& out, const Scene& scene)
         out.Text(scene.GetGeometryName(i));
         Managed<WriterStream> stream(new WriterStream(out));
         WriteNgm(stream.Get(), data);
+        if (const MorphTargets* targets = geometry->GetMorphTargets())
+            WriteMorphTargets(out, scene.GetGeometryName(i), *targets);
     }
 }
 

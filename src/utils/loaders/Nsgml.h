@@ -27,6 +27,10 @@
 // a bone not declared before it or standing inside one of its bones' elements, and matrices of
 // the wrong count are refused.
 //
+// Morphs: <morph targets="2" weights="..."> weighs the morph targets of the geometry below it
+// (an NSG library carries a geometry's targets) by its weights, a controller of one component
+// a target (see MorphNode); at most 256 targets.
+//
 // Names are compared exactly. An attribute that takes a controller holds either a number list
 // ("(1, 0.5, 0)", padded with zeros to the components it needs) or the id of a controller
 // declared earlier; an id that names no controller, or an apply_material id that names no

@@ -6,11 +6,13 @@
 #include "math/Vector3t.h"
 #include "utils/TargetType.h"
 #include "utils/loaders/Nsgml.h"
+#include "utils/loaders/NsgmlValues.h"
 #include "utils/scenegraph/BoundingShape.h"
 #include "utils/scenegraph/Camera.h"
 #include "utils/scenegraph/DrawGeometryNode.h"
 #include "utils/scenegraph/Light.h"
 #include "utils/scenegraph/Material.h"
+#include "utils/scenegraph/MorphNode.h"
 #include "utils/scenegraph/NameNode.h"
 #include "utils/scenegraph/SceneInstance.h"
 #include "utils/scenegraph/SkeletonNode.h"
@@ -140,6 +142,11 @@ Managed<Node> NsgmlBuilder::BuildOneNode(Xml::Element& element)
         return BuildBone(element);
     if (name == "skeleton")
         return BuildSkeleton(element);
+    if (name == "morph") {
+        NsgmlRequired(element, "targets");
+        const int targets = NsgmlValues::ComponentCount(element, "targets");
+        return NsgmlNode<MorphNode>(targets, ControllerOf(element, "weights", targets).Get());
+    }
     throw Exception("Unsupported node type");
 }
 

@@ -9,6 +9,7 @@
 #include "utils/scenegraph/DrawGeometryNode.h"
 #include "utils/scenegraph/Material.h"
 #include "utils/scenegraph/MaterialParameters.h"
+#include "utils/scenegraph/MorphNode.h"
 #include "utils/scenegraph/NameNode.h"
 #include "utils/scenegraph/SceneInstance.h"
 #include "utils/scenegraph/SkeletonNode.h"
@@ -60,6 +61,7 @@ const struct {
     {NodeTypeReflection, "reflection"},
     {NodeTypeBone, "bone"},
     {NodeTypeSkeleton, "skeleton"},
+    {NodeTypeMorph, "morph"},
 };
 
 const char* NsgmlElementOf(int type)
@@ -156,6 +158,12 @@ private:
         case NodeTypeSkeleton:
             WriteSkeleton(element, *static_cast<SkeletonNode*>(node));
             break;
+        case NodeTypeMorph: {
+            auto& morph = *static_cast<MorphNode*>(node);
+            element.append_attribute("targets") = morph.GetTargetCount();
+            WriteController(element, "weights", morph.GetWeights());
+            break;
+        }
         default:
             WriteParameter(element, *static_cast<MaterialParameter*>(node));
             break;

@@ -49,7 +49,7 @@ using namespace keyed_controller_detail;
 KeyedController::KeyedController(int components, Interpolation interpolation, bool rotation)
     : components(components), interpolation(interpolation), rotation(rotation)
 {
-    if (components < 1 || components > 16 || (rotation && components != 4))
+    if (components < 1 || components > MaxComponents || (rotation && components != 4))
         throw Exception(String::Format("KeyedController: %d components", components));
 }
 
@@ -167,7 +167,7 @@ void KeyedController::ValueAt(float e, float* value) const
 int KeyedController::Evaluate(State& state, int maxCount, float* out)
 {
     const float e = state.times.IsEmpty() ? 0.0f : static_cast<float>(state.times.Top());
-    float value[16];
+    float value[MaxComponents];
     ValueAt(e, value);
     if (rotation) {
         float axisAngle[4];

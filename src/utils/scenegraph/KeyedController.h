@@ -35,8 +35,11 @@ public:
     enum : int { TypeKeyed = 0x10003 };
     enum Interpolation { InterpolationStep, InterpolationLinear, InterpolationCubicSpline, InterpolationBezier };
 
+    // As many components as a morph has weights.
+    static constexpr int MaxComponents = 256;
+
     // `components` values per key vector (4 for a rotation); throws for fewer than 1 or more
-    // than 16, and for a rotation of other than 4.
+    // than MaxComponents, and for a rotation of other than 4.
     KeyedController(int components, Interpolation interpolation, bool rotation);
 
     int GetType() override { return TypeKeyed; }

@@ -12,6 +12,7 @@
 #include "graphics/VertexSemantics.h"
 #include "utils/DefaultResourceProxy.h"
 #include "utils/Mesh.h"
+#include "utils/MorphTargets.h"
 #include "utils/State.h"
 #include "utils/scenegraph/CompositeController.h"
 #include "utils/scenegraph/ConstantController.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,8 +212,8 @@ TEST(Nsg, KeyedRecordsThatLieAreRefused)
          "Nsg::Load(): Invalid keyed controller (1 components, interpolation 4, rotation 0) at byte 33"},
         {"a rotation of 3", record(3, 1, 1, {0}, 0),
          "Nsg::Load(): Invalid keyed controller (3 components, interpolation 1, rotation 1) at byte 33"},
-        {"17 components", record(17, 0, 0, {0}, 0),
-         "Nsg::Load(): Invalid keyed controller (17 components, interpolation 0, rotation 0) at byte 33"},
+        {"257 components", record(257, 0, 0, {0}, 0),
+         "Nsg::Load(): Invalid keyed controller (257 components, interpolation 0, rotation 0) at byte 33"},
         {"times going back", record(1, 1, 0, {1, 0}, 0),
          "Nsg::Load(): KeyedController: key times must be finite and ascending (key 1)"},
         {"a cubic segment in a Bezier key", record(1, 3, 0, {0}, 2), "Nsg::Load(): Invalid key segment 2 at byte 53"},
@@ -387,6 +389,90 @@ TEST(Nsg, TruncationAtEveryByteThrowsUnlessARecordEndsThere)
         } else {
             EXPECT_THROW(fixture.Load(*scene, cut), Exception);
         }
+    }
+}
+
+// A geometry's morph targets follow it and load back onto it; records that lie about them,
+// or end early anywhere in them, are refused.
+TEST(Nsg, MorphTargetsLoadBackOntoTheirGeometryAndLiesAreRefused)
+{
+    Fixture fixture;
+    Managed<Scene> scene(new Scene());
+    Managed<Geometry> triangle = Triangle(&fixture.device);
+    scene->AddGeometry("triangle", Scene::GeometryResource(triangle.Get()));
+    IO::ByteWriter plain;
+    Loaders::Nsg::Write(plain, *scene);
+    const std::vector<uint8_t> geometryOnly(plain.Data(), plain.Data() + plain.Size());
+
+    Managed<MorphTargets> targets(new MorphTargets(2, 3));
+    const std::vector<float> lift = {0, 0, 0, 0, 0, 0, 0, 1, 0}, push = {1, 0, 0, 2, 0, 0, 3, 0, 0};
+    const std::vector<float> tilt = {0.5f, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f};
+    targets->SetDeltas(0, MorphTargets::KindPosition, lift.data());
+    targets->SetDeltas(1, MorphTargets::KindPosition, push.data());
+    targets->SetDeltas(1, MorphTargets::KindNormal, tilt.data());
+    triangle->SetMorphTargets(targets.Get());
+    IO::ByteWriter out;
+    Loaders::Nsg::Write(out, *scene);
+    const std::vector<uint8_t> whole(out.Data(), out.Data() + out.Size());
+
+    Managed<Scene> loaded(new Scene());
+    fixture.Load(*loaded, whole);
+    MorphTargets* read = loaded->GetGeometry("triangle")->GetMorphTargets();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetTargetCount(), 2);
+    auto deltas = [&](int target, MorphTargets::Kind kind) {
+        const float* values = read->GetDeltas(target, kind);
+        return values ? std::vector<float>(values, values + 9) : std::vector<float>();
+    };
+    EXPECT_EQ(deltas(0, MorphTargets::KindPosition), lift);
+    EXPECT_EQ(deltas(1, MorphTargets::KindPosition), push);
+    EXPECT_EQ(deltas(0, MorphTargets::KindNormal), std::vector<float>(9, 0.0f));
+    EXPECT_EQ(deltas(1, MorphTargets::KindNormal), tilt);
+    EXPECT_FALSE(read->Has(MorphTargets::KindTangent));
+    for (size_t length = geometryOnly.size() + 1; length < whole.size(); ++length) {
+        Managed<Scene> cut(new Scene());
+        EXPECT_THROW(fixture.Load(*cut, std::vector<uint8_t>(whole.begin(), whole.begin() + long(length))), Exception)
+            << "cut at " << length;
+    }
+
+    struct Case {
+        const char* what;
+        const char* geometry;
+        int32_t vertices, kinds, targets;
+        float first;  // the first delta; 9 are written
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a geometry not read before", "square", 3, 1, 1, 0, "morph targets of geometry 'square', which is not in the scene"},
+        {"another vertex count", "triangle", 4, 1, 1, 0,
+         "Invalid morph targets (4 vertices, kinds 1) of geometry 'triangle' of 3 vertices"},
+        {"an unknown kind", "triangle", 3, 8, 1, 0, "Invalid morph targets (3 vertices, kinds 8)"},
+        {"more targets than bytes", "triangle", 3, 1, 1000000, 0, "Invalid morph target count 1000000"},
+        {"more targets than a morph takes", "triangle", 3, 0, 300, 0,
+         "MorphTargets: 300 targets, more than the 256 a morph takes"},
+        {"a delta that is not finite", "triangle", 3, 1, 1, std::numeric_limits<float>::infinity(),
+         "MorphTargets: target 0's position delta of vertex 0 is not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IO::ByteWriter record;
+        record.Text("MorphTargets200");
+        record.Text(c.geometry);
+        record.I32(c.vertices);
+        record.I32(c.kinds);
+        record.I32(c.targets);
+        for (int i = 0; i < 9; ++i)
+            record.F32(i ? 0.0f : c.first);
+        std::vector<uint8_t> bytes = geometryOnly;
+        bytes.insert(bytes.end(), record.Data(), record.Data() + record.Size());
+        Managed<Scene> lying(new Scene());
+        std::string message = "(loaded)";
+        try {
+            fixture.Load(*lying, bytes);
+        } catch (const Exception& error) {
+            message = error.GetMessage().CStr();
+        }
+        EXPECT_EQ(message.rfind(std::string("Nsg::Load(): ") + c.message, 0), 0u) << message;
     }
 }
 

@@ -334,6 +334,9 @@ TEST_F(NsgmlTest, BadMarkupFailsWithAMessageThatNamesTheCause)
         {"<name><bone id=\"b\"/><skeleton bones=\"b\" inverse_binds=\"" + Identity.substr(0, Identity.size() - 1) +
              "nan\"/></name>",
          "Unable to load 'skeleton' node: \nSkeletonNode: inverse bind matrix 0 is not finite"},
+        {"<morph weights=\"1\"/>", "Unable to load 'morph' node: \nMissing attribute 'targets'"},
+        {"<morph targets=\"257\"/>", "Unable to load 'morph' node: \n'morph' components must be from 0 to 256, not 257"},
+        {"<morph targets=\"2\" weights=\"gone\"/>", "Unable to load 'morph' node: \nUnknown controller 'gone'"},
         {"<Translate/>", "Unable to load 'Translate' node: \nUnsupported node type"},
         {"<import/>", "Missing attribute 'desc'"},
     };

@@ -5,6 +5,7 @@
 #include "utils/loaders/NsgmlWriter.h"
 #include "utils/scenegraph/ConstantController.h"
 #include "utils/scenegraph/Material.h"
+#include "utils/scenegraph/MorphNode.h"
 #include "utils/scenegraph/SkeletonNode.h"
 #include "utils/shapes/BoxAligned.h"
 
@@ -75,6 +76,10 @@ private:
             text << " shape " << bounds->GetShape()->GetType() << " (" << centre.x << ", " << centre.y << ", "
                  << centre.z << ") flags " << bounds->GetFlags();
         }
+        if (auto* morph = dynamic_cast<MorphNode*>(node)) {
+            text << " targets " << morph->GetTargetCount();
+            Controlled("weights", morph->GetWeights());
+        }
         if (auto* parameter = dynamic_cast<MaterialParameter*>(node)) {
             Controlled("value", parameter->GetController());
             text << " tex '" << parameter->GetTexture().GetDescriptor().CStr() << "'";
@@ -136,7 +141,8 @@ TEST_F(NsgmlWriterTest, WrittenMarkupReadsBackAsTheSameScene)
         "<shape type=\"box\" min=\"-1, -2, -3\" max=\"1, 2, 3.5\" bounds=\"drawable, solid\"/>"
         "<shape type=\"sphere\" position=\"(4, 5, 6)\" radius=\"0.75\" bounds=\"light, camera, playable\"/>"
         "<reflectivity tex=\"t.png\" comp=\"n\"/><transparency value=\"0.5\"/><normal value=\"0, 0, 1\"/>"
-        "<index_of_refraction value=\"1.5\"/></name></s>");
+        "<index_of_refraction value=\"1.5\"/><morph targets=\"2\" weights=\"walk\"><draw_geometry id=\"tri\"/></morph>"
+        "<morph targets=\"3\" weights=\"0.5, 0.25\"/></name></s>");
     const std::string markup = Written(*original);
     File("written.nsgml", markup);
     Managed<Scene> reread(static_cast<Scene*>(service->Load(ResourceType::Scene, "written.nsgml", proxy.Get())));
@@ -151,6 +157,7 @@ TEST_F(NsgmlWriterTest, WrittenMarkupReadsBackAsTheSameScene)
     EXPECT_THAT(expected, testing::HasSubstr("'line\nbreak\ttab'"));
     EXPECT_THAT(markup, testing::HasSubstr("xmag=\"4\""));  // an orthographic camera's magnification
     EXPECT_THAT(markup, testing::HasSubstr("<index_of_refraction value=\"1.5\" />"));
+    EXPECT_THAT(markup, testing::HasSubstr("<morph targets=\"3\" weights=\"0.5, 0.25, 0\" />"));
 }
 
 TEST_F(NsgmlWriterTest, WhatMarkupCannotSayIsRefused)

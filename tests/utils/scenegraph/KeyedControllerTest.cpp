@@ -21,7 +21,7 @@ Floats At(KeyedController& controller, double time)
     State state;
     state.times.Push(time);
     Floats out(size_t(controller.GetComponentCount()));
-    EXPECT_EQ(controller.Evaluate(state, 16, out.data()), controller.GetComponentCount());
+    EXPECT_EQ(controller.Evaluate(state, controller.GetComponentCount(), out.data()), controller.GetComponentCount());
     return out;
 }
 
@@ -30,6 +30,22 @@ void ExpectNear(const Floats& actual, const Floats& expected)
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-4) << "component " << i;
+}
+
+// A morph's weights: up to 256 components, the last one interpolated like the first.
+TEST(KeyedController, TakesAsManyComponentsAsAMorphHasWeights)
+{
+    Managed<KeyedController> weights(new KeyedController(256, KeyedController::InterpolationCubicSpline, false));
+    Floats first(256 * 3, 0.0f), second(256 * 3, 0.0f);
+    first[256] = 1;            // component 0 from 1 to 0
+    second[256 + 255] = 1;     // component 255 from 0 to 1
+    weights->AddKey(0, first.data());
+    weights->AddKey(1, second.data());
+    const Floats half = At(*weights, 0.5);
+    EXPECT_NEAR(half[0], 0.5f, 1e-6);
+    EXPECT_NEAR(half[255], 0.5f, 1e-6);
+    EXPECT_EQ(half[128], 0.0f);
+    EXPECT_THROW(KeyedController(257, KeyedController::InterpolationLinear, false), Exception);
 }
 
 TEST(KeyedController, VectorsStepLerpAndFollowCubicTangentsScaledByTheSegment)

@@ -197,13 +197,17 @@ public:
     int component = 0;
 };
 
-// A skin, or a morph (`morph` true, only its base mesh `source` kept): the engine draws
-// either as its source, unskinned and unmorphed.
+// A skin, or a morph (`morph` true): its base mesh `source`, its target meshes (an IDREF
+// source) and their weights (a float source, one a target, whose id channels target), the
+// targets absolute (NORMALIZED) or displacements from the base (RELATIVE).
 class Skin : public Object {
 public:
     String id;
     String source;
     bool morph = false;
+    bool relative = false;
+    Source* morphTargets = nullptr;
+    Source* morphWeights = nullptr;
     Array<float> bindShapeMatrix;
     Source* joints = nullptr;
     Source* inverseBindMatrices = nullptr;

@@ -251,22 +251,20 @@ int Parser::TargetComponent(const String& selector)
         for (const char* const* word = named[component]; *word; ++word)
             if (selector == *word)
                 return component;
-    // "n)" or "r)(c)", with numbers of at most two digits.
+    // "n)" or "r)(c)", with numbers of at most three digits. "n)" reaches past a matrix's 16
+    // values, to the 256 weights of a morph.
     const char* text = selector.CStr();
     auto number = [](const char*& at) {
         int value = -1;
-        if (*at >= '0' && *at <= '9') {
-            value = *at++ - '0';
-            if (*at >= '0' && *at <= '9')
-                value = value * 10 + (*at++ - '0');
-        }
+        for (int digits = 0; digits < 3 && *at >= '0' && *at <= '9'; ++digits)
+            value = (value < 0 ? 0 : value * 10) + (*at++ - '0');
         return value;
     };
     int first = number(text);
     if (first < 0 || *text++ != ')')
         return -1;
     if (*text == 0)
-        return first <= 15 ? first : -1;
+        return first <= 255 ? first : -1;
     if (*text++ != '(')
         return -1;
     int second = number(text);

@@ -8,7 +8,7 @@
 // past their sources, counts that disagree with their lists, numbers that are not numbers)
 // ends the import. Its log collects, in order:
 //   "Element ignored: " + path       an element the engine does not use;
-//   "Element not supported, ignored: " + path   one it cannot use (holes, morphs, booleans);
+//   "Element not supported, ignored: " + path   one it cannot use (holes, booleans);
 //   "Hint: " + message + ". In " + path, or "Hint: " + message without an element;
 //   "Error: " + message + ". In " + path, the last line of a failed import (a failure while
 //   the scene is built ends "Error: " + message, after the parser's lines).
@@ -66,7 +66,7 @@ public:
 
     static String PathOf(Xml::Element* element);
     // The component a channel target selects after its '.' or '(' ("X", "ANGLE", "2)",
-    // "1)(3)"); -1 for a selector that is none of those.
+    // "1)(3)"; "n)" up to 255, for a morph's weights); -1 for a selector that is none of those.
     static int TargetComponent(const String& selector);
 
 private:

@@ -99,16 +99,61 @@ void Parser::ParseController(Xml::Element* controller)
     }
 }
 
+// A morph keeps its targets and weights as sources; the builder reads the target meshes. One
+// without <targets> is drawn as its base. Refused: no source mesh, a method other than
+// NORMALIZED and RELATIVE, no MORPH_TARGET or MORPH_WEIGHT input, and as many weights as
+// targets not given.
 void Parser::ParseMorph(Xml::Element* element, const String& id)
 {
-    NotSupported(element);
-    if (id.Length() == 0 || !element->HasAttribute("source"))
-        return;
+    const String source = Require(element, "source", "morph missing required attribute 'source'");
     Managed<Skin> morph(new Skin());
     morph->id = id;
-    morph->source = LocalId(element->GetAttribute("source"));
+    morph->source = LocalId(source);
     morph->morph = true;
-    Keep(document->skins, id, morph.Detach(), element);
+    const String method = element->HasAttribute("method") ? element->GetAttribute("method") : String("NORMALIZED");
+    if (method == "RELATIVE")
+        morph->relative = true;
+    else if (!(method == "NORMALIZED"))
+        Fail("morph method '" + method + "' is neither NORMALIZED nor RELATIVE", element);
+    Xml::Element* targets = nullptr;
+    for (Xml::Element* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
+        String name = child->GetName();
+        if (name == "source")
+            ParseSource(child);
+        else if (name == "targets")
+            targets = child;
+        else
+            Ignore(child);
+    }
+    if (!targets) {
+        AddHint("morph has no targets, drawn as its base mesh", element);
+        if (id.Length() > 0)
+            Keep(document->skins, id, morph.Detach(), element);
+        return;
+    }
+    for (Xml::Element* input = targets->GetFirstChild(); input; input = input->GetNextSibling()) {
+        if (!(input->GetName() == "input")) {
+            Ignore(input);
+            continue;
+        }
+        if (!input->HasAttribute("semantic") || !input->HasAttribute("source"))
+            Fail("morph input missing semantic or source", input);
+        String semantic = input->GetAttribute("semantic");
+        if (semantic == "MORPH_TARGET")
+            morph->morphTargets = InputSource(input, input->GetAttribute("source"));
+        else if (semantic == "MORPH_WEIGHT")
+            morph->morphWeights = InputSource(input, input->GetAttribute("source"));
+    }
+    if (!morph->morphTargets || !morph->morphWeights)
+        Fail(String("morph has no ") + (morph->morphTargets ? "MORPH_WEIGHT" : "MORPH_TARGET") + " input", targets);
+    const int targetCount = morph->morphTargets->names.Count();
+    if (targetCount == 0)
+        Fail("morph targets name no geometry", targets);
+    if (morph->morphWeights->floats.Count() != targetCount)
+        Fail(String::Format("morph has %d weights for %d targets", morph->morphWeights->floats.Count(), targetCount),
+             targets);
+    if (id.Length() > 0)
+        Keep(document->skins, id, morph.Detach(), element);
 }
 
 void Parser::ParseSkin(Xml::Element* element, const String& id)

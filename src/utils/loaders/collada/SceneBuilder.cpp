@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "graphics/Device.h"
 #include "math/Matrix4.h"
+#include "utils/MorphTargets.h"
 #include "utils/State.h"
 #include "utils/loaders/collada/Parser.h"
 #include "utils/loaders/collada/TexturePath.h"
@@ -12,6 +13,7 @@
 #include "utils/scenegraph/KeyedController.h"
 #include "utils/scenegraph/LinearController.h"
 #include "utils/scenegraph/Material.h"
+#include "utils/scenegraph/MorphNode.h"
 #include "utils/scenegraph/NameNode.h"
 #include "utils/scenegraph/TargetNodes.h"
 #include "utils/scenegraph/TransformNodes.h"
@@ -536,6 +538,96 @@ void SceneBuilder::AddGeometry(const String& id, Mesh* mesh)
     }
 }
 
+// ---- morphs ----------------------------------------------------------------------------------
+
+bool SceneBuilder::DrawMorph(const Batch& batch, const Skin& morph, SceneGraph::Node* parent, int depth)
+{
+    Mesh* base = document.meshes.Find(morph.source);
+    if (!base || !morph.morphTargets)
+        return false;
+    const int targetCount = morph.morphTargets->names.Count();
+    if (scene->GetGeometry(morph.id).IsEmpty()) {
+        Managed<MorphTargets> targets(BuildMorphTargets(morph, *base));
+        AddGeometry(morph.id, base);
+        Utils::Scene::GeometryResource whole = scene->GetGeometry(morph.id);
+        if (whole.IsEmpty())
+            return true;
+        whole->SetMorphTargets(targets.Get());
+        const auto found = parts.find(morph.id);
+        if (found != parts.end())
+            for (Utils::Scene::GeometryResource& part : found->second)
+                part->SetMorphTargets(targets.Get());
+    }
+    // Channels name the weights by their source's id, alone or after the controller's.
+    String key = morph.morphWeights->id;
+    if (channels.find(key) == channels.end() && channels.find(morph.id + "/" + key) != channels.end())
+        key = morph.id + "/" + key;
+    Managed<SceneGraph::Controller> weights(ControllerFor(morph.morphWeights->floats, key, false));
+    int leaf = depth;
+    SceneGraph::Node* morphed =
+        Insert(parent, new SceneGraph::MorphNode(targetCount, weights.Get()), "Unable to insert morph node", leaf);
+    DrawInstance(batch, morph.source, morphed, leaf, morph.id);
+    return true;
+}
+
+MorphTargets* SceneBuilder::BuildMorphTargets(const Skin& morph, Mesh& base)
+{
+    const Array<String>& names = morph.morphTargets->names;
+    Managed<Mesh> single(base.ConvertToSingleIndexPrVertex());
+    const int vertexCount = single->CheckSingleIndexVertices();
+    // The deltas must fit the texture the GPU reads them from; refused here, before they are made.
+    const int64_t side = MorphTargets::MaxTextureSide;
+    if (int64_t(names.Count()) * 2 * ((vertexCount + side - 1) / side) > side)
+        throw Exception(String::Format("COLLADA morph '%s': %d targets of %d vertices are more than a morph can draw",
+                                       morph.id.CStr(), names.Count(), vertexCount));
+    Managed<MorphTargets> targets(new MorphTargets(names.Count(), vertexCount));
+    // The base's attribute of each kind, or null; a target's deltas of a kind its base lacks
+    // would move nothing.
+    const int32_t semantics[2] = {Graphics::SemanticPosition, Graphics::SemanticNormal};
+    const MorphTargets::Kind kinds[2] = {MorphTargets::KindPosition, MorphTargets::KindNormal};
+    const Mesh::Attribute* baseAttributes[2] = {};
+    for (int a = 0; a < single->GetAttributeCount(); ++a)
+        for (int k = 0; k < 2; ++k)
+            if (!baseAttributes[k] && single->GetAttribute(a)->semantic == semantics[k] &&
+                single->GetAttribute(a)->components == 3)
+                baseAttributes[k] = single->GetAttribute(a);
+    if (!baseAttributes[0])
+        throw Exception("COLLADA morph '" + morph.id + "': its base '" + morph.source + "' has no positions");
+    Array<float> deltas;
+    deltas.SetSize(vertexCount * 3);
+    for (int t = 0; t < names.Count(); ++t) {
+        Mesh* target = document.meshes.Find(names[t]);
+        if (!target)
+            throw Exception("COLLADA morph '" + morph.id + "': target '" + names[t] + "' is not a geometry");
+        Managed<Mesh> converted(target->ConvertToSingleIndexPrVertex());
+        bool same = converted->CheckSingleIndexVertices() == vertexCount &&
+                    converted->GetIndexCount() == single->GetIndexCount();
+        for (int i = 0; same && i < single->GetIndexCount(); ++i)
+            same = converted->GetIndex(i) == single->GetIndex(i);
+        if (!same)
+            throw Exception("COLLADA morph '" + morph.id + "': target '" + names[t] +
+                            "' does not have the vertices of its base '" + morph.source + "'");
+        for (int k = 0; k < 2; ++k) {
+            if (!baseAttributes[k])
+                continue;
+            const Mesh::Attribute* found = nullptr;
+            for (int a = 0; a < converted->GetAttributeCount() && !found; ++a)
+                if (converted->GetAttribute(a)->semantic == semantics[k] && converted->GetAttribute(a)->components == 3)
+                    found = converted->GetAttribute(a);
+            if (!found)
+                continue;
+            for (int i = 0; i < vertexCount * 3; ++i)
+                deltas[i] = found->values[i] - (morph.relative ? 0.0f : baseAttributes[k]->values[i]);
+            try {
+                targets->SetDeltas(t, kinds[k], deltas.Data());
+            } catch (const Exception& error) {
+                throw Exception("COLLADA morph '" + morph.id + "': " + error.GetMessage());
+            }
+        }
+    }
+    return targets.Detach();
+}
+
 // ---- nodes -----------------------------------------------------------------------------------
 
 SceneGraph::Node* SceneBuilder::Insert(SceneGraph::Node* parent, SceneGraph::Node* node, const char* message,
@@ -610,11 +702,14 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
             DrawInstance(*batch, batch->url, current, depth);
             continue;
         }
+        const Skin* morph = document.skins.Find(batch->url);
+        if (morph && morph->morph && DrawMorph(*batch, *morph, current, depth))
+            continue;
         if (skins.SkinOf(*batch)) {
             skinned.push_back(batch.Get());
             continue;
         }
-        // A skin without joints or weights (or a morph) is drawn as the mesh it deforms, in the pose
+        // A skin without joints or weights (or a morph of one) is drawn as the mesh it deforms, in the pose
         // the mesh was bound in.
         const Skin* skin = document.skins.Find(batch->url);
         String mesh;
@@ -635,7 +730,8 @@ void SceneBuilder::BuildNode(const Node& node, SceneGraph::Node* parent, int dep
             continue;
         }
         if (!skinnedNoted) {
-            parser.AddHint("morphs, and skins without joints or weights, are drawn as the mesh they deform");
+            parser.AddHint("skins without joints or weights, and morphs without targets or of skins, are drawn as "
+                           "the mesh they deform");
             skinnedNoted = true;
         }
         SceneGraph::Node* holder = current;

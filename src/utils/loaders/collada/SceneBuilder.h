@@ -23,8 +23,11 @@
 // engine does not know (run as LINEAR), a texture that does not load, a geometry without
 // triangles, and every reference that names nothing (a camera, light, node, geometry,
 // material, effect, sampler, surface or image). Skins become skeleton and bone nodes (see
-// SkinBuilder); a skin without joints or weights, and a morph, is drawn as the mesh it deforms
-// (a skin in its bind shape). instance_node draws a node's tree again where
+// SkinBuilder); a skin without joints or weights is drawn as the mesh it deforms, in its bind
+// shape. A morph of a mesh draws that mesh with the targets' deltas below a morph node whose
+// weights are the morph's weights, animated by the channels that target their source; a morph
+// whose base is not a mesh (a skin, another morph) is drawn as the mesh it deforms. A target
+// that is not a mesh, or whose vertices are not the base's one for one, is refused. instance_node draws a node's tree again where
 // it stands, except inside itself. Cameras take their field of view from any two of xfov,
 // yfov and aspect_ratio; materials take the effect's colours and float values, the
 // transparency worked out from the transparent colour, the transparency value and the opaque
@@ -82,6 +85,11 @@ private:
     void CountTreeNode();
     // The mesh's geometry (and its parts) under `id`.
     void AddGeometry(const String& id, Mesh* mesh);
+    // Draws the morph's base mesh with its targets below a morph node; false, having drawn
+    // nothing, when its base is not a mesh.
+    bool DrawMorph(const Batch& batch, const Skin& morph, SceneGraph::Node* parent, int depth);
+    // The morph's targets as deltas from its base mesh, one reference for the caller.
+    MorphTargets* BuildMorphTargets(const Skin& morph, Mesh& base);
     // Draws the mesh's parts under the materials the instance binds, from the geometry of
     // `geometry` ("": the mesh's own).
     void DrawInstance(const Batch& batch, const String& mesh, SceneGraph::Node* parent, int depth,

@@ -800,9 +800,9 @@ SceneGraph::Controller* SceneBuilder::BuildChannel(int animationIndex, int chann
     // Morph weights come as one scalar per target, key after key.
     const size_t vectors = times.size() * (cubic ? 3 : 1);
     const int components = kind == ChannelWeights && vectors > 0 ? int(values.size() / vectors) : expected;
-    if (kind == ChannelWeights && (components < 1 || components > 16))
-        throw Exception(where + String::Format(": %zu weights for %zu keys are not 1 to 16 per key", values.size(),
-                                               times.size()));
+    if (kind == ChannelWeights && (components < 1 || components > MorphTargets::MaxTargets))
+        throw Exception(where + String::Format(": %zu weights for %zu keys are not 1 to %d per key", values.size(),
+                                               times.size(), MorphTargets::MaxTargets));
     const size_t perKey = size_t(components) * (cubic ? 3 : 1);
     if (times.empty() || values.size() != times.size() * perKey)
         throw Exception(where + String::Format(": %zu key times and %zu key values do not match", times.size(),

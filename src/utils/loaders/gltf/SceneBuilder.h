@@ -142,7 +142,7 @@ private:
     // Null when the primitive draws nothing (with a log line).
     Geometry* BuildPrimitive(int mesh, int primitive);
     void BuildAnimations();
-    // Three-component vectors (translation, scale), rotations, or morph weights (1 to 16).
+    // Three-component vectors (translation, scale), rotations, or morph weights (1 to 256).
     enum ChannelKind { ChannelVector, ChannelRotation, ChannelWeights };
     // The channel's keys as a controller (one reference for the caller): vectors and weights
     // with LINEAR or STEP keys as a LinearController (a step is two keys at one time), every

@@ -144,7 +144,7 @@ TEST(ColladaParser, ElementsTheEngineCannotUseAreSkippedWithALogLine)
         {"<library_geometries><geometry id=\"g\"><mesh/></geometry></library_geometries>",
          "Hint: mesh had no vertices, geometry skipped. In COLLADA/library_geometries/geometry/mesh"},
         {"<library_controllers><controller id=\"c\"><morph source=\"#g\"/></controller></library_controllers>",
-         "Element not supported, ignored: COLLADA/library_controllers/controller/morph"},
+         "Hint: morph has no targets, drawn as its base mesh. In COLLADA/library_controllers/controller/morph"},
         {"<library_effects><effect id=\"e\"><profile_GLES/><profile_COMMON><technique sid=\"t\"><phong/>"
          "</technique></profile_COMMON></effect></library_effects>",
          "Element ignored: COLLADA/library_effects/effect/profile_GLES"},
@@ -466,8 +466,9 @@ TEST(ColladaParser, ChannelTargetsSelectTheirFirstComponent)
     struct Case {
         const char* selector;
         int component;
-    } cases[] = {{"X", 0}, {"G", 1}, {"Z", 2},     {"ANGLE", 3},   {"W", 3},  {"2)", 2}, {"0)(1)", 1},
-                 {"15)", 15}, {"3)(3)", 15}, {"2)(1)", 9}, {"16)", -1}, {"4)(0)", -1}, {"Q", -1}, {"1)(", -1}};
+    } cases[] = {{"X", 0},      {"G", 1},        {"Z", 2},       {"ANGLE", 3},    {"W", 3},      {"2)", 2},
+                 {"0)(1)", 1},  {"15)", 15},     {"3)(3)", 15},  {"2)(1)", 9},    {"16)", 16},   {"255)", 255},
+                 {"256)", -1},  {"1000)", -1},   {"4)(0)", -1},  {"Q", -1},       {"1)(", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(Parser::TargetComponent(c.selector), c.component) << c.selector;
 
