@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace host {
 
@@ -60,6 +61,23 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.windowed = true;
         } else if (std::strcmp(flag, "--no-studio") == 0) {
             line.noStudio = true;
+        } else if (std::strcmp(flag, "--rocket") == 0) {
+            const std::string value = TakeValue(argc, argv, i);
+            // One colon ends the host; an IPv6 address without a port has several.
+            const size_t colon = value.find(':') == value.rfind(':') ? value.rfind(':') : std::string::npos;
+            line.rocketHost = value.substr(0, colon).c_str();
+            if (colon != std::string::npos) {
+                const std::string port = value.substr(colon + 1);
+                char* end = nullptr;
+                errno = 0;
+                const long number = std::strtol(port.c_str(), &end, 10);
+                if (port.empty() || *end != '\0' || errno != 0 || number < 1 || number > 65535)
+                    throw Exception(String::Format("--rocket takes HOST or HOST:PORT with a port from 1 to 65535, not '%s'",
+                                                   value.c_str()));
+                line.rocketPort = static_cast<int>(number);
+            }
+            if (line.rocketHost.Length() == 0)
+                throw Exception(String::Format("--rocket takes HOST or HOST:PORT, not '%s'", value.c_str()));
         } else if (std::strcmp(flag, "--startup-time") == 0) {
             line.startupTime = true;
         } else if (std::strcmp(flag, "--soak") == 0) {
@@ -115,6 +133,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
         throw Exception("--fps, --from and --to go with --capture");
     if (qualityGiven && !(line.capture && VideoFile::IsVideoName(line.captureFolder.CStr())))
         throw Exception("--quality goes with --capture to a video file (.mp4, .mkv or .webm)");
+    if (line.capture && line.rocketHost.Length() > 0)
+        throw Exception("--rocket edits live and does not go with --capture");
     if (targetGiven && !line.capture)
         throw Exception("--size and --samples go with --capture");
     if (line.capture && !fpsGiven)
@@ -130,7 +150,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 
 const char* CommandLine::Usage()
 {
-    return "Usage: host [--data PATH] [--windowed] [--no-studio] [--startup-time]\n"
+    return "Usage: host [--data PATH] [--windowed] [--no-studio] [--startup-time] [--rocket HOST[:PORT]]\n"
            "       host [--data PATH] --capture DIR --fps N [--from S] [--to S]\n"
            "       host [--data PATH] --capture FILE.mp4 --fps N [--from S] [--to S] [--quality Q]\n"
            "            [--size WxH] [--samples N]\n"
@@ -151,6 +171,8 @@ const char* CommandLine::Usage()
            "  --fps N          frames a second of the capture (1 to 1000)\n"
            "  --from S         first second of the capture (default 0)\n"
            "  --to S           second the capture ends at (default the end of the music)\n"
+           "  --rocket HOST[:PORT]  connects to a sync editor speaking the Rocket protocol (port\n"
+           "                   1338 unless given), whose keys drive the Studio tracks' probes\n"
            "  --startup-time   prints the seconds from start until the first frame with all\n"
            "                   content was shown\n"
            "  --soak S         plays S seconds, dating every watched file anew every 2 s so that\n"

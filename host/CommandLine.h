@@ -13,6 +13,8 @@
 //   [--quality Q]             the video's CRF-like quality, 0 (best) to 51, default 20
 //   [--size WxH] [--samples N] renders the capture off-screen at that size (even, 16 to 8192
 //                             each), independent of the window, with N samples a pixel
+//   --rocket HOST[:PORT]      connects to a sync editor speaking the Rocket protocol (port 1338
+//                             unless given) whose keys then drive the Studio tracks' probes
 //   --startup-time            prints the seconds from the start of the process until the
 //                             first frame with all content was presented
 //   --data PATH               where the content is: a folder (default "data") or a zip archive
@@ -33,6 +35,9 @@ struct CommandLine {
     bool windowed = false;
     bool noStudio = false;
     bool startupTime = false;
+    // The sync editor to connect to; empty for none.
+    Nimbrel::String rocketHost;
+    int rocketPort = 1338;
     bool capture = false;
     Nimbrel::String captureFolder;
     Nimbrel::String data{"data"};

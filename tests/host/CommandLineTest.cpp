@@ -53,6 +53,11 @@ TEST(CommandLineTest, AcceptedLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Describe(ParseLine(c.arguments)), c.expected) << Describe(ParseLine(c.arguments));
+    const CommandLine editor = ParseLine({"--rocket", "studio.local:1339"});
+    EXPECT_STREQ(editor.rocketHost.CStr(), "studio.local");
+    EXPECT_EQ(editor.rocketPort, 1339);
+    EXPECT_EQ(ParseLine({"--rocket", "::1"}).rocketPort, 1338) << "an IPv6 address takes the default port";
+    EXPECT_STREQ(ParseLine({"--rocket", "::1"}).rocketHost.CStr(), "::1");
     const CommandLine offScreen = ParseLine({"--capture", "a.mp4", "--fps", "10", "--size", "1920x1080", "--samples", "4"});
     EXPECT_EQ(offScreen.width, 1920);
     EXPECT_EQ(offScreen.height, 1080);
@@ -88,6 +93,9 @@ TEST(CommandLineTest, RefusedLinesSayWhy)
         {{"--capture", "a.webm", "--fps", "10", "--quality", "52"}, "--quality takes a whole number from 0 (best) to 51, not '52'"},
         {{"--capture", "a.mkv", "--fps", "10", "--quality", "1.5"}, "--quality takes a whole number from 0 (best) to 51, not '1.5'"},
         {{"--size", "640x360"}, "--size and --samples go with --capture"},
+        {{"--rocket", "localhost:0"}, "--rocket takes HOST or HOST:PORT with a port from 1 to 65535, not 'localhost:0'"},
+        {{"--rocket", ":1338"}, "--rocket takes HOST or HOST:PORT, not ':1338'"},
+        {{"--rocket", "localhost", "--capture", "out", "--fps", "10"}, "--rocket edits live and does not go with --capture"},
         {{"--capture", "out", "--fps", "10", "--size", "641x360"},
          "--size takes an even width and height from 16 to 8192 as WxH, not '641x360'"},
         {{"--capture", "out", "--fps", "10", "--size", "640*360"},

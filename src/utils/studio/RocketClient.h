@@ -5,7 +5,8 @@
 // Each probe added is one track, named as the editors group names: "a.b.c" is asked for as
 // "a:b.c". Once a frame, Update advances the connection without ever waiting for it: it
 // connects in the background, greets, asks for every track, applies what the editor sent, writes
-// each probe the value of its track at the clock's row and, while the clock plays, tells the
+// each probe whose track has keys the value at the clock's row (a track without keys leaves its
+// probe to the Studio's sync data) and, while the clock plays, tells the
 // editor the row whenever it changes. A refused, broken or lost connection is tried again every
 // RetrySeconds; the keys received so far keep driving the probes meanwhile. Update returns what
 // the editor asked of the clock (a row to seek, pause or play, saving the tracks) and a line for
@@ -46,6 +47,11 @@ public:
     void SetRowsPerBeat(double rows) { rowsPerBeat = rows; }
     // `now` is the process clock (for the retries), `seconds` the Studio clock's time.
     Requests Update(double now, double seconds, double bpm, bool playing);
+    // The player's track files, one "NAME.track" per track in the folder (which must exist):
+    // the key count, then per key its row, value and interpolation byte (32-bit integers and
+    // floats in the machine's byte order). Each is written under a temporary name and renamed.
+    // Throws "Rocket: Can not write '<path>'".
+    void SaveTracks(const std::string& folder) const;
 
     bool IsConnected() const { return greeted; }
     int GetTrackCount() const { return static_cast<int>(tracks.size()); }

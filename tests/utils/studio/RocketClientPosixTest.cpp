@@ -4,6 +4,7 @@
 #include "core/Exception.h"
 #include "core/Managed.h"
 #include "platform/Clock.h"
+#include "support/TempFolder.h"
 #include "utils/ProbeProxy.h"
 #include "utils/studio/RocketClient.h"
 #include "utils/studio/RocketProtocol.h"
@@ -176,7 +177,26 @@ TEST(RocketClientTest, TheEditorsKeysRowsAndPausesDriveTheDemo)
         frame();
     frame();
     EXPECT_FLOAT_EQ(probes->GetValue(glow), 1.0f);
-    EXPECT_FLOAT_EQ(probes->GetValue(probes->GetProbeIndex("camera.pos.x")), 0.0f) << "no keys";
+    // The player's track file: the key count, then row, value and interpolation per key.
+    Testing::TempFolder temp;
+    client->SaveTracks(temp / "");
+    const std::string track = temp.Read("floor:glow.track");
+    ASSERT_EQ(track.size(), 4u + 2 * 9u);
+    uint32_t count = 0, row = 0;
+    float value = 0;
+    std::memcpy(&count, track.data(), 4);
+    std::memcpy(&row, track.data() + 13, 4);
+    std::memcpy(&value, track.data() + 17, 4);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(row, 16u);
+    EXPECT_FLOAT_EQ(value, 1.5f);
+    EXPECT_EQ(track[12], char(Rocket::InterpolationLinear));
+    EXPECT_EQ(temp.Read("camera:pos.x.track"), std::string(4, '\0'));
+
+    const int x = probes->GetProbeIndex("camera.pos.x");
+    probes->SetValue(x, 7.0f);
+    frame();
+    EXPECT_FLOAT_EQ(probes->GetValue(x), 7.0f) << "a track without keys leaves its probe alone";
 
     // The editor seeks to row 40 (2.5 s) and pauses.
     editor.Send(std::vector<uint8_t>{3, 0, 0, 0, 40});
