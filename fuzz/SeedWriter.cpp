@@ -708,6 +708,17 @@ void RocketSeeds()
     Seed("rocket", "whole.bin", stream);
 }
 
+// Sync editors' projects: keys of every interpolation, and a name to escape.
+void RocketProjectSeeds()
+{
+    const std::string project = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<sync rows=\"1000\"><tracks>"
+                                "<track name=\"camera:pos.x\"><key row=\"0\" value=\"0.5\" interpolation=\"0\"/>"
+                                "<key row=\"8\" value=\"-1\" interpolation=\"1\"/><key row=\"16\" value=\"2\" "
+                                "interpolation=\"2\"/><key row=\"24\" value=\"3e-3\" interpolation=\"3\"/></track>"
+                                "<track name=\"floor:glow &amp;\"/></tracks></sync>\n";
+    Seed("rocket_project", "project.rocket", Bytes(project.begin(), project.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -736,6 +747,7 @@ int main(int argc, char** argv)
         GltfSeeds();
         CgSeeds();
         RocketSeeds();
+        RocketProjectSeeds();
     } catch (const Exception& error) {
         std::fprintf(stderr, "%s\n", error.GetMessage().CStr());
         return 1;
