@@ -14,6 +14,8 @@ enum Interpolation : int32_t {
     InterpolationStep = 0,    // hold rightValue until the next key
     InterpolationLinear = 1,
     InterpolationCosine = 2,  // ease in and out
+    InterpolationSmooth = 3,  // 3u² - 2u³, as sync editors ease
+    InterpolationRamp = 4,    // u², speeding up
 };
 
 struct Key {

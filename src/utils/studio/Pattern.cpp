@@ -129,6 +129,10 @@ float Pattern::Evaluate(double t)
         return a + (b - a) * u;
     case InterpolationCosine:
         return a + (b - a) * static_cast<float>(0.5 - 0.5 * std::cos(PatternDetail::Pi * u));
+    case InterpolationSmooth:
+        return a + (b - a) * u * u * (3.0f - 2.0f * u);
+    case InterpolationRamp:
+        return a + (b - a) * u * u;
     default:
         throw Exception("Invalid InterpolationMode");
     }

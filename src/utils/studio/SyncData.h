@@ -21,7 +21,8 @@
 //   int32 blockCount, then per slot: int32 -1 for an empty slot, or int32 start, int32 length,
 //     int32 group index, int32 patternCount (= the group's track count), and per pattern:
 //     int32 keyCount, keyCount x (int32 interpolation, float leftValue, float rightValue,
-//     int32 time)
+//     int32 time); interpolation 0 step, 1 linear, 2 cosine, 3 smooth, 4 ramp (Key.h; 3 and 4
+//     are newer, files without them load as before)
 //   int32 bindingCount, then per bound track, in track order: int32 track index,
 //     int32 probeCount, probeCount x string probe full name (with its leading dot)
 // Save checks the data first and throws, leaving the old file untouched, when it could not be

@@ -33,7 +33,7 @@ using Bindings = std::vector<std::pair<int, std::vector<String>>>;
 
 bool IsValidInterpolation(int interpolation)
 {
-    return interpolation >= InterpolationStep && interpolation <= InterpolationCosine;
+    return interpolation >= InterpolationStep && interpolation <= InterpolationRamp;
 }
 
 // ---- Save: encode and check everything, then write.

@@ -21,7 +21,7 @@
 // selected columns and rows): Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes at its top left (the
 // pasted keys cover as many rows as were copied, whatever the resolution), Ctrl+Insert inserts
 // as many rows as it has and Ctrl+Delete deletes them (the keys below follow), Ctrl+Up and
-// Ctrl+Down nudge its keys by a row, F5, F6 and F7 set the interpolation of all its keys when it
+// Ctrl+Down nudge its keys by a row, F5 to F9 set the interpolation of all its keys when it
 // is more than one cell; Ctrl+L loops playback over its rows (again: no loop). The context menu
 // offers the copy, cut, paste, insertion and deletion under "Edit". Every one of these is one
 // step of the history.

@@ -46,6 +46,10 @@ GUI::Color StripeColor(int interpolation)
         return GUI::Color(255, 0, 0, 255);
     case InterpolationLinear:
         return GUI::Color(0, 0, 255, 255);
+    case InterpolationSmooth:
+        return GUI::Color(255, 160, 0, 255);
+    case InterpolationRamp:
+        return GUI::Color(200, 0, 255, 255);
     default:
         return GUI::Color(0, 255, 0, 255);
     }
@@ -400,9 +404,10 @@ void TrackerCell::OnKey(Widget* sender, int key, int keyState)
                        key == Input::KeyUp || key == Input::KeyPageUp || key == Input::KeyPageDown || leftOrRight;
     if (moves)
         FlushTyping();
-    const int functionKeys[3] = {Input::KeyF5, Input::KeyF6, Input::KeyF7};
-    const int interpolations[3] = {InterpolationLinear, InterpolationCosine, InterpolationStep};
-    for (int i = 0; i < 3; ++i) {
+    const int functionKeys[5] = {Input::KeyF5, Input::KeyF6, Input::KeyF7, Input::KeyF8, Input::KeyF9};
+    const int interpolations[5] = {InterpolationLinear, InterpolationCosine, InterpolationStep, InterpolationSmooth,
+                                   InterpolationRamp};
+    for (int i = 0; i < 5; ++i) {
         if (key == functionKeys[i] && tracker->HasRange()) {
             FlushTyping();
             tracker->SetSelectionInterpolation(interpolations[i]);
@@ -437,6 +442,12 @@ void TrackerCell::OnKey(Widget* sender, int key, int keyState)
         return;
     case Input::KeyF7:
         SetInterpolation(InterpolationStep);
+        return;
+    case Input::KeyF8:
+        SetInterpolation(InterpolationSmooth);
+        return;
+    case Input::KeyF9:
+        SetInterpolation(InterpolationRamp);
         return;
     case Input::KeyLeft:
     case Input::KeyRight: {

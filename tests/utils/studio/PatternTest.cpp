@@ -47,6 +47,8 @@ TEST(PatternTest, EvaluatesCurvesAroundTheirKeys)
     auto linear = [] { return MakePattern({Key{1, 0.0f, 1.0f, 0}, Key{1, 3.0f, 5.0f, 16}}); };
     auto cosine = [] { return MakePattern({Key{2, 0.0f, 0.0f, 0}, Key{2, 1.0f, 1.0f, 16}}); };
     auto step = [] { return MakePattern({Key{0, 9.0f, 4.0f, 0}, Key{1, 7.0f, 8.0f, 16}, Key{1, 8.0f, 8.0f, 32}}); };
+    auto smooth = [] { return MakePattern({Key{3, 0.0f, 2.0f, 0}, Key{1, 6.0f, 6.0f, 16}}); };
+    auto ramp = [] { return MakePattern({Key{4, 0.0f, 2.0f, 0}, Key{1, 6.0f, 6.0f, 16}}); };
     Case cases[] = {
         {"no keys", MakePattern({}), 5.0, 0.0f},
         {"one key, before", single(), 0.0, 1.0f},
@@ -64,6 +66,10 @@ TEST(PatternTest, EvaluatesCurvesAroundTheirKeys)
         {"step, arriving at the next key", step(), 16.0, 4.0f},
         {"step, the next key takes over", step(), 16.0001, 8.0f},
         {"step, before the first key", step(), -3.0, 4.0f},
+        {"smooth, a quarter: 3u^2 - 2u^3", smooth(), 4.0, 2.0f + 4.0f * 0.15625f},
+        {"smooth, middle", smooth(), 8.0, 4.0f},
+        {"ramp, a quarter: u^2", ramp(), 4.0, 2.0f + 4.0f * 0.0625f},
+        {"ramp, three quarters", ramp(), 12.0, 2.0f + 4.0f * 0.5625f},
     };
     for (Case& c : cases)
         EXPECT_FLOAT_EQ(c.pattern->Evaluate(c.t), c.expected) << c.what;
@@ -184,7 +190,7 @@ TEST(PatternTest, EvaluatesAfterKeysUnderTheCursorWereRemoved)
 
 TEST(PatternTest, AnInvalidInterpolationThrowsWhenItsSegmentIsEvaluated)
 {
-    Managed<Pattern> pattern = MakePattern({Key{1, 0, 0, 0}, Key{3, 1, 1, 16}, Key{1, 2, 2, 32}, Key{-1, 5, 6, 48}});
+    Managed<Pattern> pattern = MakePattern({Key{1, 0, 0, 0}, Key{5, 1, 1, 16}, Key{1, 2, 2, 32}, Key{-1, 5, 6, 48}});
     EXPECT_EQ(pattern->Evaluate(8.0), 0.5f);
     EXPECT_THROW_MESSAGE(pattern->Evaluate(20.0), "Invalid InterpolationMode");
     EXPECT_EQ(pattern->Evaluate(40.0), 3.5f);

@@ -282,6 +282,8 @@ TEST_F(TrackerTest, FunctionKeysStoreTheKeyAgainWithTheirInterpolation)
         {Input::KeyF5, Utils::Studio::InterpolationLinear, Color(0, 0, 255, 255)},
         {Input::KeyF7, Utils::Studio::InterpolationStep, Color(255, 0, 0, 255)},
         {Input::KeyF6, Utils::Studio::InterpolationCosine, Color(0, 255, 0, 255)},
+        {Input::KeyF8, Utils::Studio::InterpolationSmooth, Color(255, 160, 0, 255)},
+        {Input::KeyF9, Utils::Studio::InterpolationRamp, Color(200, 0, 255, 255)},
     };
     tracker->SelectCell(0, 1);
     Type("7, 8");
