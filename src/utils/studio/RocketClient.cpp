@@ -1,11 +1,10 @@
 #include "utils/studio/RocketClient.h"
 
 #include "core/Exception.h"
+#include "utils/studio/RocketProject.h"
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace Nimbrel::Utils::Studio {
 
@@ -133,33 +132,10 @@ RocketClient::Requests RocketClient::Update(double now, double seconds, double b
 
 void RocketClient::SaveTracks(const std::string& folder) const
 {
-    for (const Track& track : tracks) {
-        std::vector<uint8_t> bytes;
-        auto append = [&bytes](const void* value, size_t size) {
-            const auto* first = static_cast<const uint8_t*>(value);
-            bytes.insert(bytes.end(), first, first + size);
-        };
-        const uint32_t count = static_cast<uint32_t>(track.keys.size());
-        append(&count, sizeof count);
-        for (const Rocket::Key& key : track.keys) {
-            append(&key.row, sizeof key.row);
-            append(&key.value, sizeof key.value);
-            append(&key.interpolation, sizeof key.interpolation);
-        }
-        const std::string path = folder + "/" + track.name + ".track";
-        const std::string temporary = path + ".part";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            file.flush();
-        }
-        std::error_code error;
-        if (std::filesystem::file_size(temporary, error) != bytes.size() || error ||
-            (std::filesystem::rename(temporary, path, error), error)) {
-            std::filesystem::remove(temporary, error);
-            throw Exception(String::Format("Rocket: Can not write '%s'", path.c_str()));
-        }
-    }
+    RocketProject project;
+    for (const Track& track : tracks)
+        project.tracks.push_back({track.name, track.keys});
+    project.WriteTrackFiles(folder);
 }
 
 }  // namespace Nimbrel::Utils::Studio

@@ -47,10 +47,7 @@ public:
     void SetRowsPerBeat(double rows) { rowsPerBeat = rows; }
     // `now` is the process clock (for the retries), `seconds` the Studio clock's time.
     Requests Update(double now, double seconds, double bpm, bool playing);
-    // The player's track files, one "NAME.track" per track in the folder (which must exist):
-    // the key count, then per key its row, value and interpolation byte (32-bit integers and
-    // floats in the machine's byte order). Each is written under a temporary name and renamed.
-    // Throws "Rocket: Can not write '<path>'".
+    // The player's track files of the keys received (RocketProject::WriteTrackFiles).
     void SaveTracks(const std::string& folder) const;
 
     bool IsConnected() const { return greeted; }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace Nimbrel::Utils::Studio {
@@ -101,6 +103,37 @@ std::string RocketProject::Write() const
     } out;
     document.save(out, "  ");
     return out.text;
+}
+
+void RocketProject::WriteTrackFiles(const std::string& folder) const
+{
+    for (const Track& track : tracks) {
+        std::vector<uint8_t> bytes;
+        auto append = [&bytes](const void* value, size_t size) {
+            const auto* first = static_cast<const uint8_t*>(value);
+            bytes.insert(bytes.end(), first, first + size);
+        };
+        const uint32_t count = static_cast<uint32_t>(track.keys.size());
+        append(&count, sizeof count);
+        for (const Rocket::Key& key : track.keys) {
+            append(&key.row, sizeof key.row);
+            append(&key.value, sizeof key.value);
+            append(&key.interpolation, sizeof key.interpolation);
+        }
+        const std::string path = folder + "/" + track.name + ".track";
+        const std::string temporary = path + ".part";
+        {
+            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            file.flush();
+        }
+        std::error_code error;
+        if (std::filesystem::file_size(temporary, error) != bytes.size() || error ||
+            (std::filesystem::rename(temporary, path, error), error)) {
+            std::filesystem::remove(temporary, error);
+            throw Exception(String::Format("Rocket: Can not write '%s'", path.c_str()));
+        }
+    }
 }
 
 }  // namespace Nimbrel::Utils::Studio

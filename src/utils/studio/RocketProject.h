@@ -30,6 +30,11 @@ struct RocketProject {
 
     static RocketProject Parse(const uint8_t* bytes, size_t size);
     std::string Write() const;
+    // The player's track files, one "NAME.track" per track in the folder (which must exist):
+    // the key count, then per key its row, value and interpolation byte (32-bit integers and
+    // floats in the machine's byte order). Each is written under a temporary name and renamed.
+    // Throws "Rocket: Can not write '<path>'".
+    void WriteTrackFiles(const std::string& folder) const;
 };
 
 }  // namespace Nimbrel::Utils::Studio
