@@ -36,13 +36,15 @@ double ParseSeconds(const char* flag, const char* text)
     return value;
 }
 
-int ParseFps(const char* text)
+// The text as a whole number from lowest to highest; otherwise throws "<what>, not '<shown>'"
+// (shown: the text, unless given).
+int ParseWhole(const char* text, long lowest, long highest, const char* what, const char* shown = nullptr)
 {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < 1 || value > 1000)
-        throw Exception(String::Format("--fps takes a whole number of frames a second from 1 to 1000, not '%s'", text));
+    if (end == text || *end != '\0' || errno != 0 || value < lowest || value > highest)
+        throw Exception(String::Format("%s, not '%s'", what, shown ? shown : text));
     return static_cast<int>(value);
 }
 
@@ -67,14 +69,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             const size_t colon = value.find(':') == value.rfind(':') ? value.rfind(':') : std::string::npos;
             line.rocketHost = value.substr(0, colon).c_str();
             if (colon != std::string::npos) {
-                const std::string port = value.substr(colon + 1);
-                char* end = nullptr;
-                errno = 0;
-                const long number = std::strtol(port.c_str(), &end, 10);
-                if (port.empty() || *end != '\0' || errno != 0 || number < 1 || number > 65535)
-                    throw Exception(String::Format("--rocket takes HOST or HOST:PORT with a port from 1 to 65535, not '%s'",
-                                                   value.c_str()));
-                line.rocketPort = static_cast<int>(number);
+                line.rocketPort = ParseWhole(value.substr(colon + 1).c_str(), 1, 65535,
+                                             "--rocket takes HOST or HOST:PORT with a port from 1 to 65535", value.c_str());
             }
             if (line.rocketHost.Length() == 0)
                 throw Exception(String::Format("--rocket takes HOST or HOST:PORT, not '%s'", value.c_str()));
@@ -90,19 +86,13 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.capture = true;
             line.captureFolder = TakeValue(argc, argv, i);
         } else if (std::strcmp(flag, "--fps") == 0) {
-            line.fps = ParseFps(TakeValue(argc, argv, i));
+            line.fps = ParseWhole(TakeValue(argc, argv, i), 1, 1000, "--fps takes a whole number of frames a second from 1 to 1000");
             fpsGiven = true;
         } else if (std::strcmp(flag, "--from") == 0) {
             line.from = ParseSeconds(flag, TakeValue(argc, argv, i));
             fromGiven = true;
         } else if (std::strcmp(flag, "--quality") == 0) {
-            const char* text = TakeValue(argc, argv, i);
-            char* end = nullptr;
-            errno = 0;
-            const long value = std::strtol(text, &end, 10);
-            if (end == text || *end != '\0' || errno != 0 || value < 0 || value > 51)
-                throw Exception(String::Format("--quality takes a whole number from 0 (best) to 51, not '%s'", text));
-            line.quality = static_cast<int>(value);
+            line.quality = ParseWhole(TakeValue(argc, argv, i), 0, 51, "--quality takes a whole number from 0 (best) to 51");
             qualityGiven = true;
         } else if (std::strcmp(flag, "--size") == 0) {
             const char* text = TakeValue(argc, argv, i);
@@ -114,13 +104,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.height = height;
             targetGiven = true;
         } else if (std::strcmp(flag, "--samples") == 0) {
-            const char* text = TakeValue(argc, argv, i);
-            char* end = nullptr;
-            errno = 0;
-            const long value = std::strtol(text, &end, 10);
-            if (end == text || *end != '\0' || errno != 0 || value < 0 || value > 16)
-                throw Exception(String::Format("--samples takes a whole number of samples a pixel from 0 to 16, not '%s'", text));
-            line.samples = static_cast<int>(value);
+            line.samples = ParseWhole(TakeValue(argc, argv, i), 0, 16,
+                                      "--samples takes a whole number of samples a pixel from 0 to 16");
             targetGiven = true;
         } else if (std::strcmp(flag, "--to") == 0) {
             line.to = ParseSeconds(flag, TakeValue(argc, argv, i));

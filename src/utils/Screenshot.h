@@ -7,9 +7,8 @@
 // host's capture): RGB triples, the bottom row first as OpenGL reads them; a compression level
 // of zlib's 0 to 9, or -1 for libpng's default.
 //
-// Both write under a temporary name beside the path and then rename, so the path holds either
-// what it held before or the whole new picture. A failure throws "Writing the picture '<path>'
-// failed".
+// Both write through IO::ReplaceFile, so the path holds either what it held before or the whole
+// new picture, and a failure to write throws its message ("Could not write '<path>': <why>").
 
 #include "core/String.h"
 

@@ -6,6 +6,7 @@
 // The floor's colours (its material, its line glow and the background) all have at least as
 // much blue as red; scene 0, a ring of sandstone pillars with copper blocks, is warm; scene 1
 // is blue and white. A pixel with clearly more red than blue is one of scene 0's.
+#include "support/HostProgram.h"
 #include "support/SDLVideo.h"
 #include "support/TempFolder.h"
 
@@ -32,13 +33,7 @@ namespace host_capture_test {
 using namespace Nimbrel;
 using namespace Nimbrel::Utils;
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using Testing::Quoted;
 
 // Pixels of the frame with clearly more red than blue.
 int WarmPixels(ResourceProxy* frames, int frame)

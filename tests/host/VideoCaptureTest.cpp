@@ -1,6 +1,7 @@
 // The host's capture straight to a video file, run as the program itself: two seconds from 16 s
 // at ten frames a second, decoded back with libavformat and compared with the PNG capture of
 // the same span and with the music decoded by the engine.
+#include "support/HostProgram.h"
 #include "support/SDLVideo.h"
 #include "support/TempFolder.h"
 
@@ -21,8 +22,6 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,27 +31,8 @@ namespace video_capture_test {
 using namespace Nimbrel;
 using namespace Nimbrel::Utils;
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs the host from the repository's folder, which holds data/; its console goes to the log.
-// Returns its exit status, as the shell wrote it down beside the log.
-int RunHost(const std::string& arguments, const std::string& log)
-{
-    const std::string command = "cd " + Quoted(NIMBREL_DEMO_DATA "/..") + " && " + Quoted(NIMBREL_HOST_PROGRAM) +
-                                " " + arguments + " > " + Quoted(log) + " 2>&1; echo $? > " + Quoted(log + ".status");
-    if (std::system(command.c_str()) != 0)
-        return -1;
-    std::ifstream status(log + ".status");
-    int code = -1;
-    status >> code;
-    return code;
-}
+using Testing::Quoted;
+using Testing::RunHost;
 
 // What a video file decodes to: its pictures as RGB triples, top row first, and its sound as
 // interleaved floats at the given rate.

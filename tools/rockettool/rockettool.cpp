@@ -12,6 +12,7 @@
 #include "core/Exception.h"
 #include "core/Managed.h"
 #include "io/NativeFileSystem.h"
+#include "io/ReplaceFile.h"
 #include "utils/ProbeProxy.h"
 #include "utils/studio/RocketConversion.h"
 #include "utils/studio/RocketProject.h"
@@ -97,17 +98,7 @@ void Export(const Line& line)
     sync->Load(folder.Get());
     const Studio::RocketProject project = Studio::ExportRocketProject(*sync, line.rowsPerBeat);
     const std::string text = project.Write();
-    const std::string temporary = line.to + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    std::error_code error;
-    if (std::filesystem::file_size(temporary, error) != text.size() || error ||
-        (std::filesystem::rename(temporary, line.to, error), error)) {
-        std::filesystem::remove(temporary, error);
-        throw Exception(String::Format("Can not write '%s'", line.to.c_str()));
-    }
+    IO::ReplaceFile(line.to.c_str(), text.data(), text.size());
     if (!line.tracks.empty())
         project.WriteTrackFiles(line.tracks);
     std::printf("%zu tracks into %s\n", project.tracks.size(), line.to.c_str());

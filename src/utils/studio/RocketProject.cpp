@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/String.h"
+#include "io/ReplaceFile.h"
 
 #include <pugixml.hpp>
 
@@ -9,8 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace Nimbrel::Utils::Studio {
@@ -121,17 +120,10 @@ void RocketProject::WriteTrackFiles(const std::string& folder) const
             append(&key.interpolation, sizeof key.interpolation);
         }
         const std::string path = folder + "/" + track.name + ".track";
-        const std::string temporary = path + ".part";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            file.flush();
-        }
-        std::error_code error;
-        if (std::filesystem::file_size(temporary, error) != bytes.size() || error ||
-            (std::filesystem::rename(temporary, path, error), error)) {
-            std::filesystem::remove(temporary, error);
-            throw Exception(String::Format("Rocket: Can not write '%s'", path.c_str()));
+        try {
+            IO::ReplaceFile(path.c_str(), bytes.data(), bytes.size());
+        } catch (const Exception& error) {
+            throw Exception(String::Format("Rocket: %s", error.GetMessage().CStr()));
         }
     }
 }

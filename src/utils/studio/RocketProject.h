@@ -32,8 +32,8 @@ struct RocketProject {
     std::string Write() const;
     // The player's track files, one "NAME.track" per track in the folder (which must exist):
     // the key count, then per key its row, value and interpolation byte (32-bit integers and
-    // floats in the machine's byte order). Each is written under a temporary name and renamed.
-    // Throws "Rocket: Can not write '<path>'".
+    // floats in the machine's byte order), each through IO::ReplaceFile. Throws "Rocket: Could
+    // not write '<path>': <why>".
     void WriteTrackFiles(const std::string& folder) const;
 };
 
