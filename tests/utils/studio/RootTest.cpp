@@ -10,6 +10,7 @@
 #include "utils/gui/Label.h"
 #include "utils/gui/ListBox.h"
 #include "utils/studio/ResourceBrowser.h"
+#include "utils/studio/PlaybackMarks.h"
 #include "utils/studio/SyncData.h"
 
 #include "StudioRootFixture.h"
@@ -278,6 +279,55 @@ TEST_F(RootTest, ASteadyFrameWithTheMenuOpenAndAProbeDrivenAllocatesNothing)
     EXPECT_GT(Utils::ProbeProxy::GetGlobal()->GetValue(pulse), before) << "the frames did move the probe";
     studio->Close();
     Utils::GUI::Widget::Collect();
+}
+
+// Music that repeats a loop by itself: "Loop <start> <end>" in seconds joins the calls.
+class LoopingTransport : public Testing::RecordingTransport {
+public:
+    bool SetLoop(double start, double end) override
+    {
+        calls.push_back("Loop " + Format(start) + " " + Format(end));
+        return true;
+    }
+};
+
+// The loop reaches the music in seconds at the tempo at the next frame, and again after a
+// change of tempo or an undo; a frame passing the end of a loop the music repeats by itself
+// goes back without seeking it, which would cut what it already plays.
+TEST_F(RootTest, TheLoopGoesToMusicThatRepeatsItAndAFramePastItsEndSeeksNothing)
+{
+    LoopingTransport looping;
+    root->SetTimeSource(&looping);
+    const auto seconds = [this](double qticks) { return 60.0 * qticks / (root->GetTempo() * 16.0); };
+    const auto loopCall = [&](double start, double end) {
+        return "Loop " + Testing::RecordingTransport::Format(seconds(start)) + " " +
+               Testing::RecordingTransport::Format(seconds(end));
+    };
+    EXPECT_EQ(looping.calls, Calls{"Loop 0 0"}) << "the clock hands its loop (none) to a new transport";
+    Utils::Studio::PlaybackMarks marks;
+    marks.SetLoop(64, 128);
+    root->ChangeMarks(marks);
+    root->Frame();
+    ASSERT_FALSE(looping.calls.empty());
+    EXPECT_EQ(looping.calls.back(), loopCall(64, 128));
+
+    root->SetTimeQticks(120);
+    root->Play();
+    root->Frame();
+    looping.calls.clear();
+    StudioTestSeconds() += seconds(10);
+    root->Frame();
+    EXPECT_NEAR(root->GetTimeQticks(), 66.0, 1e-6);
+    EXPECT_EQ(looping.calls, Calls{}) << "no seek, and the same loop is not handed again";
+
+    root->ChangeTempo(120.0);
+    root->Frame();
+    EXPECT_EQ(looping.calls.back(), loopCall(64, 128)) << "at the new tempo";
+    root->Undo();  // the tempo
+    root->Undo();  // the loop
+    root->Frame();
+    EXPECT_EQ(looping.calls.back(), "Loop 0 0");
+    root->SetTimeSource(&music);
 }
 
 class RootJoystickTest : public Testing::StudioRootTest {
