@@ -36,7 +36,6 @@
 #include "utils/ResourceWatch.h"
 #include "utils/gui/Widget.h"
 #include "utils/loaders/ZipFileSystem.h"
-#include "utils/studio/RocketClient.h"
 #include "utils/studio/Root.h"
 #include "utils/studio/SyncData.h"
 #include "utils/typography/FontFace.h"
@@ -47,7 +46,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -242,48 +240,6 @@ private:
     int written = 0;
 };
 
-// One track for each probe the Studio's tracks drive, each probe once.
-void AddRocketTracks(Utils::Studio::RocketClient& rocket, Utils::Studio::SyncData& sync)
-{
-    std::set<std::string> added;
-    for (int t = 0; t < sync.GetTrackCount(); ++t) {
-        const Array<Utils::Probe*>& probes = sync.GetTrack(t)->GetProbes();
-        for (int p = 0; p < probes.Count(); ++p) {
-            const String name = probes[p]->GetFullName();
-            if (name.Length() > 0 && added.insert(name.CStr()).second)
-                rocket.AddTrack(name);
-        }
-    }
-}
-
-// Once a frame, after the Studio's: the editor's keys into the probes, its row and pause into
-// the Studio's clock (and with it the music).
-void FollowRocket(Utils::Studio::RocketClient& rocket, Utils::Studio::Root& root, const std::string& folder,
-                  IO::StdOutStream& out)
-{
-    const Utils::Studio::RocketClient::Requests asked =
-        rocket.Update(GetSeconds(), root.GetTime(), root.GetTempo(), !root.IsPaused());
-    if (asked.message.Length() > 0)
-        out.WriteText(asked.message + "\n");
-    if (asked.seek)
-        root.SetTime(asked.seconds);
-    if (asked.pause)
-        root.Pause();
-    if (asked.play)
-        root.Play();
-    if (asked.save) {
-        // Beside the Studio's project: the content folder's sync/rocket/.
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        try {
-            rocket.SaveTracks(folder);
-            out.WriteText(String::Format("Rocket: Saved the tracks in '%s'\n", folder.c_str()));
-        } catch (const Exception& failure) {
-            out.WriteText(failure.GetMessage() + "\n");
-        }
-    }
-}
-
 // The Application's file system: the folder, or the zip archive, that --data names; true for
 // an archive.
 bool OpenContent(Utils::Application& application, const String& path)
@@ -366,13 +322,9 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
         if (projectMessage.Length() > 0)
             out.WriteText(projectMessage);
         proxy->Collect();
-        // The sync editor's tracks: one per probe the Studio's tracks drive.
-        Managed<Utils::Studio::RocketClient> rocket;
-        if (line.rocketHost.Length() > 0) {
-            rocket = Managed<Utils::Studio::RocketClient>(
-                new Utils::Studio::RocketClient(application->GetProbeProxy(), line.rocketHost, line.rocketPort));
-            AddRocketTracks(*rocket, *root->GetSyncData());
-        }
+        // The sync editor's save writes the player's track files beside the Studio's project.
+        if (line.rocketHost.Length() > 0)
+            root->ConnectRocket(line.rocketHost, line.rocketPort, std::string(line.data.CStr()) + "/sync/rocket");
 
         std::optional<CaptureRun> capture;
         if (line.capture)
@@ -417,8 +369,6 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
             // After the Studio's Frame, which resets every probe: read by the next frame.
             if (soundtrack)
                 soundtrack->Update(application->GetFrameTime());
-            if (rocket)
-                FollowRocket(*rocket, *root.operator->(), std::string(line.data.CStr()) + "/sync/rocket", out);
             if (capture && capture->WriteFrame(out))
                 break;
             if (soak && !soak->EndFrame())

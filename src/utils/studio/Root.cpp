@@ -5,6 +5,7 @@
 
 #include "core/Exception.h"
 #include "input/KeyCodes.h"
+#include "platform/Clock.h"
 #include "utils/Application.h"
 #include "utils/Bitmap2D.h"
 #include "utils/ProbeProxy.h"
@@ -31,7 +32,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <utility>
 
 namespace Nimbrel::Utils::Studio {
@@ -205,6 +208,7 @@ void Root::BuildMenu()
     framebufferBrowserItem = monitoring->AddItem("Framebuffer Browser");
     syncingItem = menu->AddItem("Syncing");
     sequencerItem = syncingItem->GetSubMenu()->AddItem("Sequencer");
+    rocketItem = syncingItem->GetSubMenu()->AddItem("Connect to Rocket editor");
     trackerItem = menu->AddItem("Tracker");
     menu->AddSeparator();
     projectItem = menu->AddItem("Project");
@@ -258,6 +262,7 @@ void Root::Frame()
     Widget::Collect();
     ProbeProxy::GetGlobal()->ResetValues();
     syncData->Evaluate(GetTimeQticks());
+    FollowRocket();
     TickAutosave();
     ShowUnsavedInWindowTitle();
     GreyUndoAndRedo();
@@ -283,6 +288,52 @@ void Root::HandLoopToClock()
     const double end = marks.HasLoop() ? clock.QticksToSeconds(marks.GetLoopEnd()) : 0.0;
     if (start != clock.GetLoopStart() || end != clock.GetLoopEnd())
         clock.SetLoop(start, end);
+}
+
+void Root::ConnectRocket(const String& host, int port, const std::string& trackFolder)
+{
+    rocketHost = host;
+    rocketPort = port;
+    rocketTracks = trackFolder;
+    rocket = Managed<RocketClient>(new RocketClient(syncData->GetProbeProxy(), host, port));
+    std::set<std::string> added;
+    for (int t = 0; t < syncData->GetTrackCount(); ++t) {
+        const Array<Probe*>& probes = syncData->GetTrack(t)->GetProbes();
+        for (int p = 0; p < probes.Count(); ++p) {
+            const String name = probes[p]->GetFullName();
+            if (name.Length() > 0 && added.insert(name.CStr()).second)
+                rocket->AddTrack(name);
+        }
+    }
+}
+
+void Root::FollowRocket()
+{
+    if (!rocket)
+        return;
+    const RocketClient::Requests asked = rocket->Update(Nimbrel::GetSeconds(), GetTime(), GetTempo(), !IsPaused());
+    IO::StdOutStream* out = application->GetStdOut();
+    String said = asked.message;
+    if (asked.seek)
+        SetTime(asked.seconds);
+    if (asked.pause)
+        Pause();
+    if (asked.play)
+        Play();
+    if (asked.save && rocketTracks.empty()) {
+        said = "Rocket: The editor asked to save the tracks, but no folder for them is set";
+    } else if (asked.save) {
+        std::error_code error;
+        std::filesystem::create_directories(rocketTracks, error);
+        try {
+            rocket->SaveTracks(rocketTracks);
+            said = String::Format("Rocket: Saved the tracks in '%s'", rocketTracks.c_str());
+        } catch (const Exception& failure) {
+            said = failure.GetMessage();
+        }
+    }
+    if (out && said.Length() > 0)
+        out->WriteText(said + "\n");
 }
 
 void Root::SetMusic(Audio::Stream* stream)
@@ -484,6 +535,8 @@ void Root::OnClick(Widget* sender, const Input::MouseEvent& event)
         OpenTracker();
     else if (sender == sequencerItem)
         OpenSequencer();
+    else if (sender == rocketItem)
+        RunMenuAction([this] { ConnectRocket(rocketHost, rocketPort, rocketTracks); });
     else if (sender == probeMonitorItem)
         OpenProbeMonitor();
     else if (sender == probeBrowserItem)

@@ -38,9 +38,11 @@
 #include "utils/studio/MusicalClock.h"
 #include "utils/studio/PlaybackMarks.h"
 #include "utils/studio/ProjectView.h"
+#include "utils/studio/RocketClient.h"
 #include "utils/studio/SaveComponent.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Nimbrel::Graphics {
@@ -110,6 +112,17 @@ public:
     // plays), counted; null for none. Its waveform is computed on a thread of its own
     // (Waveform.h); the windows show it once it is ready.
     void SetMusic(Audio::Stream* stream);
+
+    // A sync editor speaking the Rocket protocol (RocketClient.h) at host:port, asked for one
+    // track per probe the sync data's tracks drive; "Connect to Rocket editor" in the Syncing
+    // menu connects again to the last one (127.0.0.1:1338 at first). Each frame, after the
+    // tracks, the editor's keys drive their probes, its row seeks the clock (and the music), its
+    // pause pauses; connecting and dropping are told on the console. The editor's "save" writes
+    // the player's track files into trackFolder (made when missing), or is refused on the
+    // console when it is empty. Connecting anew lets go of the connection before.
+    void ConnectRocket(const String& host, int port, const std::string& trackFolder);
+    // Null until connected.
+    RocketClient* GetRocket() const { return rocket.Get(); }
     // Null without music.
     const Waveform* GetWaveform() const { return waveform.Get(); }
     void SetDataFolder(const FolderResource& folder);
@@ -217,6 +230,7 @@ private:
     // The history and the autosave after the project was replaced by what is on the disk.
     void ProjectReplaced();
     void TickAutosave();
+    void FollowRocket();
     void HandLoopToClock();
     void TakeWindowPlacements();
     void RecordWindowChanges();
@@ -281,6 +295,11 @@ private:
     Managed<History> history;
     Managed<Autosave> autosave;
     Managed<Waveform> waveform;
+    Managed<RocketClient> rocket;
+    GUI::MenuItem* rocketItem = nullptr;
+    String rocketHost{"127.0.0.1"};
+    int rocketPort = Rocket::DefaultPort;
+    std::string rocketTracks;
     Dialog* dialog = nullptr;
     PendingAction pending = PendingNone;
     GUI::MenuItem* undoItem = nullptr;
