@@ -19,7 +19,7 @@
 using namespace Nimbrel;
 using namespace Nimbrel::Utils;
 
-namespace {
+namespace draw2d_bench_detail {
 
 constexpr int Groups = 100;
 constexpr int QuadsPerGroup = 100;
@@ -84,7 +84,9 @@ void Draw2DSteady(benchmark::State& bench) { Overlay(bench, Change::Steady); }
 void Draw2DMoving(benchmark::State& bench) { Overlay(bench, Change::Moving); }
 void Draw2DReorder(benchmark::State& bench) { Overlay(bench, Change::Reorder); }
 
-}  // namespace
+}  // namespace draw2d_bench_detail
+
+using namespace draw2d_bench_detail;
 
 BENCHMARK(Draw2DSteady)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Draw2DMoving)->Unit(benchmark::kMicrosecond);

@@ -8,7 +8,7 @@
 
 using namespace Nimbrel;
 
-namespace {
+namespace string_bench_detail {
 
 const char* const LongText = "Studio.Tracker.Camera.Position.x";
 const char* const OtherText = "Studio.Tracker.Camera.Position.y";
@@ -64,4 +64,6 @@ void StringHashCached(benchmark::State& state)
 }
 BENCHMARK(StringHashCached);
 
-}  // namespace
+}  // namespace string_bench_detail
+
+using namespace string_bench_detail;

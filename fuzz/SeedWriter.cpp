@@ -52,7 +52,7 @@ using namespace Nimbrel;
 using namespace Nimbrel::Utils;
 using Bytes = std::vector<uint8_t>;
 
-namespace {
+namespace seed_writer_detail {
 
 std::filesystem::path root;
 
@@ -719,7 +719,9 @@ void RocketProjectSeeds()
     Seed("rocket_project", "project.rocket", Bytes(project.begin(), project.end()));
 }
 
-}  // namespace
+}  // namespace seed_writer_detail
+
+using namespace seed_writer_detail;
 
 int main(int argc, char** argv)
 {

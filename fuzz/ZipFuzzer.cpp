@@ -14,7 +14,7 @@
 
 using namespace Nimbrel;
 
-namespace {
+namespace zip_fuzzer_detail {
 
 // The names in the central directory records of the bytes, found by their signature (a
 // mutated archive may hold records the reader's walk never reaches), at most `most` of them.
@@ -31,7 +31,9 @@ std::vector<std::string> EntryNames(const uint8_t* data, size_t size, size_t mos
     return names;
 }
 
-}  // namespace
+}  // namespace zip_fuzzer_detail
+
+using namespace zip_fuzzer_detail;
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 

@@ -14,7 +14,7 @@ namespace host {
 
 using namespace Nimbrel;
 
-namespace {
+namespace studio_project_detail {
 
 // Whether the folder lists either file of a project.
 bool HoldsAProject(IO::FileSystem* folder)
@@ -30,7 +30,9 @@ bool HoldsAProject(IO::FileSystem* folder)
     return found;
 }
 
-}  // namespace
+}  // namespace studio_project_detail
+
+using namespace studio_project_detail;
 
 String LoadStudioProject(Utils::Studio::Root& root, bool editor)
 {

@@ -5,7 +5,7 @@
 
 namespace Nimbrel::Utils {
 
-namespace {
+namespace scene_detail {
 
 // Sets a flag for as long as it lives.
 class Raised {
@@ -44,7 +44,9 @@ String NameOf(const Table& table, T* object, const char* missingMessage)
     throw Exception(missingMessage);
 }
 
-}  // namespace
+}  // namespace scene_detail
+
+using namespace scene_detail;
 
 template <class V>
 void Scene::NamedTable<V>::Add(const String& name, const V& value)

@@ -7,7 +7,7 @@
 
 namespace Nimbrel::Testing {
 
-namespace {
+namespace true_type_file_detail {
 
 // Big-endian fields, as every sfnt table stores them.
 struct Table {
@@ -42,7 +42,9 @@ uint32_t Checksum(const std::vector<uint8_t>& bytes)
     return sum;
 }
 
-}  // namespace
+}  // namespace true_type_file_detail
+
+using namespace true_type_file_detail;
 
 std::vector<uint8_t> TrueTypeTriangle::Build() const
 {

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace avsync_detail {
 
 using namespace Nimbrel;
 
@@ -280,7 +280,9 @@ int Measure(double longRun)
     return 0;
 }
 
-}  // namespace
+}  // namespace avsync_detail
+
+using namespace avsync_detail;
 
 int main(int argc, char** argv)
 {

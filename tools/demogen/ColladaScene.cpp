@@ -6,7 +6,7 @@ namespace demogen {
 
 using Nimbrel::Writers::ColladaWriter;
 
-namespace {
+namespace collada_scene_detail {
 
 constexpr float kPi = 3.14159265358979f;
 // The animations' keys span the whole presentation.
@@ -26,7 +26,9 @@ void AddQuad(MeshData& mesh, unsigned a, unsigned b, unsigned c, unsigned d)
     mesh.indices.insert(mesh.indices.end(), {a, b, c, a, c, d});
 }
 
-}  // namespace
+}  // namespace collada_scene_detail
+
+using namespace collada_scene_detail;
 
 MeshData MakeBox()
 {

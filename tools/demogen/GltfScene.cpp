@@ -9,7 +9,7 @@
 
 namespace demogen {
 
-namespace {
+namespace gltf_scene_detail {
 
 using Nimbrel::Writers::GltfWriter;
 
@@ -61,7 +61,9 @@ MeshAccessors AddMesh(GltfWriter& writer, const MeshData& mesh)
     return accessors;
 }
 
-}  // namespace
+}  // namespace gltf_scene_detail
+
+using namespace gltf_scene_detail;
 
 std::vector<uint8_t> WriteGlb(const SceneDescription& scene)
 {

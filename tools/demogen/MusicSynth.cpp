@@ -9,7 +9,7 @@
 
 namespace demogen {
 
-namespace {
+namespace music_synth_detail {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kBeatFrames = int(kMusicRate * 60 / kMusicBeatsPerMinute);  // 18900 exactly
@@ -132,7 +132,9 @@ bool SnarePlays(int bar) { return bar >= 8 && bar < 80 && !(bar >= 40 && bar < 4
 bool BassPlays(int bar) { return bar >= 4 && bar < 80; }
 bool LeadPlays(int bar) { return (bar >= 12 && bar < 40) || (bar >= 44 && bar < 80); }
 
-}  // namespace
+}  // namespace music_synth_detail
+
+using namespace music_synth_detail;
 
 std::vector<float> SynthesiseMusic()
 {

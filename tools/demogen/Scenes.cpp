@@ -5,7 +5,7 @@
 
 namespace demogen {
 
-namespace {
+namespace scenes_detail {
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -300,7 +300,9 @@ SceneDescription Carousel()
     return s;
 }
 
-}  // namespace
+}  // namespace scenes_detail
+
+using namespace scenes_detail;
 
 // In the order of the host's scene table, whose wipe staggers the k-th part by k / divisor
 // seconds at its speed: each scene's part count suits its entry, so every scene has grown in

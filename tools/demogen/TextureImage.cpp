@@ -8,13 +8,15 @@
 
 namespace demogen {
 
-namespace {
+namespace texture_image_detail {
 
 constexpr int kSize = 256;
 
 uint8_t Channel(float value) { return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255 + 0.5f); }
 
-}  // namespace
+}  // namespace texture_image_detail
+
+using namespace texture_image_detail;
 
 std::vector<uint8_t> MakeTexturePng()
 {

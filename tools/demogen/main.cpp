@@ -24,7 +24,7 @@
 
 namespace demogen {
 
-namespace {
+namespace main_detail {
 
 void WriteFile(const std::string& path, const void* data, size_t size)
 {
@@ -67,7 +67,9 @@ void WriteMusic(const std::string& folder)
     WriteFile(folder + "/music.ogg", ogg.data(), ogg.size());
 }
 
-}  // namespace
+}  // namespace main_detail
+
+using namespace main_detail;
 
 }  // namespace demogen
 

@@ -26,7 +26,7 @@ using namespace Nimbrel::Utils::SceneGraph;
 
 namespace SceneTools {
 
-namespace {
+namespace scene_conversion_detail {
 
 class TableCompletion {
 public:
@@ -134,7 +134,9 @@ private:
     std::unordered_set<const void*> geometries;
 };
 
-}  // namespace
+}  // namespace scene_conversion_detail
+
+using namespace scene_conversion_detail;
 
 void CompleteSceneTables(Scene& scene)
 {

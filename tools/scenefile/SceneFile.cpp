@@ -16,7 +16,7 @@ using namespace Nimbrel::Utils;
 
 namespace SceneTools {
 
-namespace {
+namespace scene_file_detail {
 
 struct TreeCounts {
     int64_t nodes = 0;
@@ -61,7 +61,9 @@ int64_t CountTriangles(const Scene& scene)
     return triangles;
 }
 
-}  // namespace
+}  // namespace scene_file_detail
+
+using namespace scene_file_detail;
 
 SceneFile::SceneFile(const std::string& path, const char* tool)
 {

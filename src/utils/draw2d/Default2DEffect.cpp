@@ -9,7 +9,7 @@
 
 namespace Nimbrel::Utils::Effects {
 
-namespace {
+namespace default2d_effect_detail {
 
 const char* const Source = R"(
 float4 ScreenSpaceConformOffset;
@@ -55,7 +55,9 @@ float4 psMain(VertexOutput input) : COLOR
 }
 )";
 
-}  // namespace
+}  // namespace default2d_effect_detail
+
+using namespace default2d_effect_detail;
 
 const char* Default2DEffect::GetSource()
 {

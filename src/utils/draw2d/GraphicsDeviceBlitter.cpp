@@ -30,7 +30,7 @@ public:
     uint64_t listedFrame = 0;
 };
 
-namespace {
+namespace graphics_device_blitter_detail {
 
 constexpr int VerticesPerQuad = 4;
 constexpr int IndicesPerQuad = 6;
@@ -45,7 +45,9 @@ int16_t Normalised16(float coordinate)
     return static_cast<int16_t>(std::clamp(coordinate, -1.0f, 1.0f) * 32767.0f);
 }
 
-}  // namespace
+}  // namespace graphics_device_blitter_detail
+
+using namespace graphics_device_blitter_detail;
 
 GraphicsDeviceBlitter::GraphicsDeviceBlitter(Graphics::Device* device, int capacity)
     : device(device), capacity(capacity)

@@ -12,7 +12,7 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace applet_detail {
 
 bool AppletAnyHovered(Widget* widget)
 {
@@ -24,7 +24,9 @@ bool AppletAnyHovered(Widget* widget)
     return false;
 }
 
-}  // namespace
+}  // namespace applet_detail
+
+using namespace applet_detail;
 
 // The parts are made before the first SetSize, which lays them out; they are added with the
 // base AddChild, since the applet's own puts widgets into the client.

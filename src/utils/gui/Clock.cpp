@@ -4,9 +4,11 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace clock_detail {
 TimeSource clockSource = nullptr;
-}
+}  // namespace clock_detail
+
+using namespace clock_detail;
 
 double Now()
 {

@@ -15,7 +15,7 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace default_skin_detail {
 
 // A bitmap of the pixels in stored order (bottom row first), each (r, g, b, a).
 Managed<Bitmap2D> SkinBitmap(int width, int height, std::initializer_list<uint32_t> rgba)
@@ -132,7 +132,9 @@ Image* SkinImage(Draw2D::Blitter* painter, Bitmap2D* bitmap)
     return image;
 }
 
-}  // namespace
+}  // namespace default_skin_detail
+
+using namespace default_skin_detail;
 
 DefaultSkin::DefaultSkin(Draw2D::Blitter* blitter)
 {

@@ -7,14 +7,16 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace image_detail {
 Draw2D::Quad ImageBlankQuad()
 {
     Draw2D::Quad quad;
     quad.bitmap = -1;
     return quad;
 }
-}  // namespace
+}  // namespace image_detail
+
+using namespace image_detail;
 
 Image::Image(Draw2D::Blitter* painter) : Widget(painter)
 {

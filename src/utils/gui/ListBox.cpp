@@ -9,11 +9,13 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace list_box_detail {
 // The content area sits this far inside the list on every side but the scroll bar's.
 constexpr int ListInset = 2;
 constexpr int ListScrollBarWidth = 10;
-}  // namespace
+}  // namespace list_box_detail
+
+using namespace list_box_detail;
 
 ListBox::ListBox(Skin* skin) : Widget(skin->GetPainter())
 {

@@ -10,9 +10,11 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace text_box_detail {
 constexpr int TextBoxCaretCode = '|';
-}
+}  // namespace text_box_detail
+
+using namespace text_box_detail;
 
 TextBox::TextBox(Draw2D::Blitter* painter) : Widget(painter) {}
 

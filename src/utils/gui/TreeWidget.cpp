@@ -6,11 +6,13 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace tree_widget_detail {
 constexpr int TreeIndent = 25;
 constexpr int TreeLabelIndent = 15;
 constexpr int TreeGap = 2;
-}  // namespace
+}  // namespace tree_widget_detail
+
+using namespace tree_widget_detail;
 
 TreeWidget::TreeWidget(Skin* skin, const String& text) : Widget(skin->GetPainter())
 {

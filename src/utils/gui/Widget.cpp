@@ -9,7 +9,7 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace widget_detail {
 
 // Every live widget in creation order, each holding a reference (stack widgets too, without one
 // that counts). A destroyed widget leaves a hole that the next Collect closes up, so neither a
@@ -31,7 +31,9 @@ WidgetList& AllWidgets()
 // The buttonDown index of each event bit.
 constexpr int WidgetButtonBits[Widget::ButtonCount] = {1, 2, 4, 8, 16};
 
-}  // namespace
+}  // namespace widget_detail
+
+using namespace widget_detail;
 
 Widget::Widget(Draw2D::Blitter* painter) : painter(painter)
 {

@@ -6,14 +6,16 @@
 
 namespace Nimbrel::Utils::GUI {
 
-namespace {
+namespace widget_snapshot_detail {
 std::vector<std::unique_ptr<std::vector<Widget*>>>& SnapshotBuffers()
 {
     static std::vector<std::unique_ptr<std::vector<Widget*>>> buffers;
     return buffers;
 }
 size_t snapshotDepth = 0;
-}  // namespace
+}  // namespace widget_snapshot_detail
+
+using namespace widget_snapshot_detail;
 
 WidgetSnapshot::WidgetSnapshot(const Array<Widget*>& widgets)
 {

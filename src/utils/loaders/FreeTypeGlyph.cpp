@@ -12,7 +12,7 @@
 
 namespace Nimbrel::Utils::Loaders {
 
-namespace {
+namespace free_type_glyph_detail {
 
 // Copies the rows, top row last; `scale` maps the grey levels to 0 … 255.
 void CopyCoverage(const FT_Bitmap& source, int scale, uint8_t* rowsBottomFirst)
@@ -34,7 +34,9 @@ void CopyCoverage(const FT_Bitmap& source, int scale, uint8_t* rowsBottomFirst)
     }
 }
 
-}  // namespace
+}  // namespace free_type_glyph_detail
+
+using namespace free_type_glyph_detail;
 
 unsigned MaxGlyphSide(int pixelSize)
 {

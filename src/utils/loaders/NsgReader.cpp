@@ -18,7 +18,7 @@
 
 namespace Nimbrel::Utils::Loaders::Nsg {
 
-namespace {
+namespace nsg_reader_detail {
 
 // More components than this in one controller is not animation data but a corrupt count.
 constexpr int32_t MaxComponents = 65536;
@@ -167,7 +167,9 @@ bool Is(const String& tag, const char* expected)
     return tag == String(expected);
 }
 
-}  // namespace
+}  // namespace nsg_reader_detail
+
+using namespace nsg_reader_detail;
 
 void Load(Scene& scene, const StreamResource& input, ResourceProxy& proxy)
 {

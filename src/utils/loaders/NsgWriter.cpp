@@ -15,7 +15,7 @@
 
 namespace Nimbrel::Utils::Loaders::Nsg {
 
-namespace {
+namespace nsg_writer_detail {
 
 using SceneGraph::Controller;
 
@@ -184,7 +184,9 @@ void WriteMorphTargets(IO::ByteWriter& out, const String& geometry, const MorphT
             }
 }
 
-}  // namespace
+}  // namespace nsg_writer_detail
+
+using namespace nsg_writer_detail;
 
 void Write(IO::ByteWriter& out, const Scene& scene)
 {

@@ -8,7 +8,7 @@
 
 namespace Nimbrel::Utils::Loaders {
 
-namespace {
+namespace nsgml_detail {
 
 // Keeps a document on the stack of those being built for as long as it lives.
 class NsgmlBuilding {
@@ -22,7 +22,9 @@ private:
     Array<Xml::Document*>& stack;
 };
 
-}  // namespace
+}  // namespace nsgml_detail
+
+using namespace nsgml_detail;
 
 void Nsgml::GetTypes(Array<ResourceType>& types)
 {

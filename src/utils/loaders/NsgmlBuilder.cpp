@@ -13,7 +13,7 @@ namespace Nimbrel::Utils::Loaders {
 
 using namespace SceneGraph;
 
-namespace {
+namespace nsgml_builder_detail {
 
 TextureComponent NsgmlTextureComponent(const String& letter)
 {
@@ -35,7 +35,9 @@ TextureComponent NsgmlTextureComponent(const String& letter)
     }
 }
 
-}  // namespace
+}  // namespace nsgml_builder_detail
+
+using namespace nsgml_builder_detail;
 
 Exception NsgmlBuilder::ElementFailure(const String& element, const Exception& cause)
 {

@@ -29,7 +29,7 @@ namespace Nimbrel::Utils::Loaders {
 
 using namespace SceneGraph;
 
-namespace {
+namespace nsgml_nodes_detail {
 
 template <class N, class... Args>
 Managed<Node> NsgmlNode(Args&&... args)
@@ -61,7 +61,9 @@ int NsgmlBoundFlag(const String& word)
     throw Exception("Unsupported bound flag: " + word);
 }
 
-}  // namespace
+}  // namespace nsgml_nodes_detail
+
+using namespace nsgml_nodes_detail;
 
 Managed<Node> NsgmlBuilder::BuildNode(Xml::Element& element, int depth)
 {
@@ -246,7 +248,7 @@ Managed<Node> NsgmlBuilder::BuildBone(Xml::Element& element)
     return Managed<Node>(Share(bone.Get()));
 }
 
-namespace {
+namespace nsgml_nodes_detail {
 
 // The numbers of a list written with commas, spaces or both.
 Array<float> NsgmlFloats(const String& text)
@@ -260,7 +262,9 @@ Array<float> NsgmlFloats(const String& text)
     return values;
 }
 
-}  // namespace
+}  // namespace nsgml_nodes_detail
+
+using namespace nsgml_nodes_detail;
 
 Managed<Node> NsgmlBuilder::BuildSkeleton(Xml::Element& element)
 {

@@ -27,7 +27,7 @@
 
 namespace Nimbrel::Utils::Loaders::NsgmlWriter {
 
-namespace {
+namespace nsgml_writer_detail {
 
 using namespace SceneGraph;
 
@@ -338,7 +338,9 @@ private:
     IO::ByteWriter& out;
 };
 
-}  // namespace
+}  // namespace nsgml_writer_detail
+
+using namespace nsgml_writer_detail;
 
 void Write(IO::ByteWriter& out, const Scene& scene, const String& library, const TextureNames& renamed)
 {

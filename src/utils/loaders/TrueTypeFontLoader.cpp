@@ -17,7 +17,7 @@
 
 namespace Nimbrel::Utils::Loaders {
 
-namespace {
+namespace true_type_font_loader_detail {
 
 // The library is made on first use and kept for the rest of the run.
 FT_Library Library()
@@ -54,7 +54,9 @@ int Scaled(int size, long designUnits, int unitsPerEm)
     return static_cast<int>(std::floor(double(size) * double(designUnits) / double(unitsPerEm)));
 }
 
-}  // namespace
+}  // namespace true_type_font_loader_detail
+
+using namespace true_type_font_loader_detail;
 
 Object* TrueTypeFontLoader::Load(ResourceType, const String& descriptor, ResourceProxy* proxy)
 {

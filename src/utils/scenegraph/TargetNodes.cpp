@@ -7,7 +7,7 @@
 
 namespace Nimbrel::Utils::SceneGraph {
 
-namespace {
+namespace target_nodes_detail {
 
 template <class T>
 Managed<T> Held(T* target)
@@ -17,7 +17,9 @@ Managed<T> Held(T* target)
     return Share(target);
 }
 
-}  // namespace
+}  // namespace target_nodes_detail
+
+using namespace target_nodes_detail;
 
 void SolidNode::Traverse(State& state)
 {

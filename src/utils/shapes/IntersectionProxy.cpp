@@ -7,7 +7,7 @@
 
 namespace Nimbrel::Utils::Shapes {
 
-namespace {
+namespace intersection_proxy_detail {
 
 Managed<IntersectionProxy>& Global()
 {
@@ -20,7 +20,9 @@ bool InTable(int kind)
     return kind >= 0 && kind < ShapeTypeCount;
 }
 
-}  // namespace
+}  // namespace intersection_proxy_detail
+
+using namespace intersection_proxy_detail;
 
 IntersectionProxy::IntersectionProxy()
 {

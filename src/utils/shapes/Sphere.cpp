@@ -9,7 +9,7 @@
 
 namespace Nimbrel::Utils::Shapes {
 
-namespace {
+namespace sphere_detail {
 
 using Vector = Math::Vector3t<float>;
 
@@ -50,7 +50,9 @@ Vector Unit(const Vector& v)
     return v * (1.0f / v.Length());
 }
 
-}  // namespace
+}  // namespace sphere_detail
+
+using namespace sphere_detail;
 
 void Sphere::Draw(GeoStream& stream)
 {

@@ -16,7 +16,7 @@
 using namespace Nimbrel;
 using namespace Nimbrel::Testing;
 
-namespace {
+namespace collada_archive_test {
 
 std::string TriangleScene()
 {
@@ -66,7 +66,9 @@ std::string Png(int width)
     return std::string(bytes.begin(), bytes.end());
 }
 
-}  // namespace
+}  // namespace collada_archive_test
+
+using namespace collada_archive_test;
 
 // The manifest's root is a relative URI: "./", a folder and a percent-escape are followed, and
 // the document may be stored or deflated. Without a manifest, the one document at the top is
