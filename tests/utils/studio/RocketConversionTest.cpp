@@ -45,11 +45,13 @@ TEST(RocketConversionTest, ImportedKeysEvaluateAsTheEditorsFormulasAtEveryRow)
             for (double at : {double(row), row + 0.001}) {
                 sync->Evaluate(at * 16.0 / rowsPerBeat);
                 const bool stepEnds = at == 32.0;
-                if (at < 40 && !stepEnds)
+                if (at < 40 && !stepEnds) {
                     EXPECT_NEAR(probes->GetValue(x), Rocket::Evaluate(project.tracks[0].keys, at), 1e-4)
                         << "row " << at << " at " << rowsPerBeat << " rows a beat";
-                if (at > 100 && at < 104)
+                }
+                if (at > 100 && at < 104) {
                     EXPECT_NEAR(probes->GetValue(y), Rocket::Evaluate(project.tracks[1].keys, at), 1e-4) << "row " << at;
+                }
             }
         const RocketProject back = ExportRocketProject(*sync, rowsPerBeat);
         ASSERT_EQ(back.tracks.size(), 2u);

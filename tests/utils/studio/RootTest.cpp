@@ -84,7 +84,7 @@ TEST_F(RootTest, MenuHasTheStudioEntriesInOrder)
         std::vector<std::string> texts;
     };
     const Sub subs[] = {{2, {"Probe Monitor", "Probe Browser", "Resource Browser", "Framebuffer Browser"}},
-                        {3, {"Sequencer"}},
+                        {3, {"Sequencer", "Connect to Rocket editor"}},
                         {6, {"New Project", "Load Project", "Save Project", "", "Undo", "Redo"}}};
     for (const Sub& sub : subs) {
         Utils::GUI::Menu* items = menu->GetItem(sub.item)->PeekSubMenu();

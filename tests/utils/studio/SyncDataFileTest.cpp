@@ -178,8 +178,8 @@ TEST_F(SyncDataFileTest, RefusesDataItCouldNotReadBackBeforeTouchingTheFile)
         {"a block starting at -1", [](SyncData& sync, ProbeProxy&) { sync.MoveBlock(0, -65); },
          "SyncData::Save(): Block 0 starts at -1, which the file keeps for empty slots"},
         {"an invalid interpolation",
-         [](SyncData& sync, ProbeProxy&) { sync.GetBlock(0)->GetPattern(0)->SetKey(Key{3, 0, 0, 5}); },
-         "SyncData::Save(): Block 0, pattern 0 has a key with the invalid interpolation 3"},
+         [](SyncData& sync, ProbeProxy&) { sync.GetBlock(0)->GetPattern(0)->SetKey(Key{5, 0, 0, 5}); },
+         "SyncData::Save(): Block 0, pattern 0 has a key with the invalid interpolation 5"},
         {"a group holding a foreign track",
          [](SyncData& sync, ProbeProxy&) {
              Managed<Track> stray(new Track("stray"));
@@ -332,7 +332,8 @@ TEST_F(SyncDataFileTest, AMalformedFileThrowsAndChangesNothing)
         {Patched(56, -1), "SyncData::Load(): Invalid key count -1 at byte 56"},
         {Patched(56, 100), "SyncData::Load(): Invalid key count 100 at byte 56"},
         {Patched(56, 3), nullptr},
-        {Patched(60, 3), "SyncData::Load(): Block 0, pattern 0 has a key with the invalid interpolation 3"},
+        {Patched(60, 4), nullptr},  // ramp, the last interpolation
+        {Patched(60, 5), "SyncData::Load(): Block 0, pattern 0 has a key with the invalid interpolation 5"},
         {Patched(60, -1), "SyncData::Load(): Block 0, pattern 0 has a key with the invalid interpolation -1"},
         {Patched(76, 7), "SyncData::Load(): Block 0, pattern 0 has a key with the invalid interpolation 7"},
         {Patched(88, 0), "SyncData::Load(): Block 0, pattern 0 has keys out of time order"},
