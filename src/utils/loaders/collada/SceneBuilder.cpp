@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "graphics/Device.h"
+#include "graphics/VertexSemantics.h"
 #include "math/Matrix4.h"
 #include "utils/MorphTargets.h"
 #include "utils/State.h"
