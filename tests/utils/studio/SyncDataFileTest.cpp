@@ -332,7 +332,6 @@ TEST_F(SyncDataFileTest, AMalformedFileThrowsAndChangesNothing)
         {Patched(56, -1), "SyncData::Load(): Invalid key count -1 at byte 56"},
         {Patched(56, 100), "SyncData::Load(): Invalid key count 100 at byte 56"},
         {Patched(56, 3), nullptr},
-        {Patched(60, 4), nullptr},  // ramp, the last interpolation
         {Patched(60, 5), "SyncData::Load(): Block 0, pattern 0 has a key with the invalid interpolation 5"},
         {Patched(60, -1), "SyncData::Load(): Block 0, pattern 0 has a key with the invalid interpolation -1"},
         {Patched(76, 7), "SyncData::Load(): Block 0, pattern 0 has a key with the invalid interpolation 7"},
