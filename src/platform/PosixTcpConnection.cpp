@@ -19,6 +19,20 @@ TcpConnection* TcpConnection::Connect(const String& host, int port)
     return new PosixTcpConnection(host, port);
 }
 
+String TcpConnection::Resolve(const String& host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.CStr(), nullptr, &hints, &found) != 0 || !found)
+        return host;
+    char numeric[NI_MAXHOST] = {};
+    const int named = getnameinfo(found->ai_addr, found->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST);
+    freeaddrinfo(found);
+    return named == 0 ? String(numeric) : host;
+}
+
 PosixTcpConnection::PosixTcpConnection(const String& host, int port)
 {
     addrinfo hints{};

@@ -5,9 +5,10 @@
 // yet and goes on with it at the next Poll or Send.
 //
 // The host is an IPv4 or IPv6 address, or a name; a name is resolved when the connection
-// starts, which is the one step that can take a moment (a numeric address never does). A
-// connection that fails or is closed by the server stays closed and says why; a new one is
-// made by Connect again. Create() makes the implementation for this platform.
+// starts, which is the one step that can take a moment (a numeric address never does): a
+// caller that connects again and again resolves the name once with Resolve. A connection that
+// fails or is closed by the server stays closed and says why; a new one is made by Connect
+// again. Connect makes the implementation for this platform.
 
 #include "core/Object.h"
 #include "core/String.h"
@@ -23,6 +24,9 @@ public:
     // Starts connecting; a host that does not resolve gives a connection that is closed
     // already. One reference for the caller.
     static TcpConnection* Connect(const String& host, int port);
+    // The host's numeric address (the first the name gives), or the host unchanged when it does
+    // not resolve (a Connect to it then says why). Waits for the name service.
+    static String Resolve(const String& host);
 
     // Advances the connection (and the sending of what is queued) and says where it stands.
     virtual Status Poll() = 0;

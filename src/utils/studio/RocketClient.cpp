@@ -9,7 +9,7 @@
 namespace Nimbrel::Utils::Studio {
 
 RocketClient::RocketClient(ProbeProxy* probes, const String& host, int port)
-    : probes(Share(probes)), host(host.CStr()), port(port)
+    : probes(Share(probes)), host(host.CStr()), address(TcpConnection::Resolve(host).CStr()), port(port)
 {
 }
 
@@ -70,7 +70,7 @@ RocketClient::Requests RocketClient::Update(double now, double seconds, double b
 {
     Requests requests;
     if (!connection && now >= nextAttempt) {
-        connection = Managed<TcpConnection>(TcpConnection::Connect(host.c_str(), port));
+        connection = Managed<TcpConnection>(TcpConnection::Connect(address.c_str(), port));
         nextAttempt = now + RetrySeconds;
         greetingHeard = 0;
         asked = 0;

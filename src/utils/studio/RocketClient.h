@@ -39,7 +39,9 @@ public:
         String message;        // for the console, empty when there is nothing to say
     };
 
-    // The probes are counted; host:port is where the editor listens.
+    // The probes are counted; host:port is where the editor listens. A host name is resolved
+    // here, once (the one wait, when connecting is asked for), so the retries never wait for
+    // the name service.
     RocketClient(ProbeProxy* probes, const String& host, int port = Rocket::DefaultPort);
 
     // A probe driven by the track of its name; asked for at once when connected.
@@ -68,6 +70,7 @@ private:
 
     Managed<ProbeProxy> probes;
     std::string host;
+    std::string address;  // the host's numeric address, or the host when it did not resolve
     int port;
     double rowsPerBeat = 8.0;
     std::vector<Track> tracks;

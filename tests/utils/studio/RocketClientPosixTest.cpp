@@ -4,6 +4,7 @@
 #include "core/Exception.h"
 #include "core/Managed.h"
 #include "platform/Clock.h"
+#include "platform/TcpConnection.h"
 #include "support/TempFolder.h"
 #include "utils/ProbeProxy.h"
 #include "utils/studio/RocketClient.h"
@@ -235,6 +236,15 @@ TEST(RocketClientTest, TheEditorsKeysRowsAndPausesDriveTheDemo)
     seconds = 0.75;
     client->Update(GetSeconds(), seconds, Bpm, playing);
     EXPECT_FLOAT_EQ(probes->GetValue(glow), 1.0f) << "the keys received keep driving the probe";
+}
+
+// A name is resolved once into the numeric address the retries connect to; a numeric address
+// stays as it is.
+TEST(RocketClientTest, NamesResolveToTheAddressTheRetriesUse)
+{
+    EXPECT_STREQ(TcpConnection::Resolve("127.0.0.1").CStr(), "127.0.0.1");
+    const std::string local = TcpConnection::Resolve("localhost").CStr();
+    EXPECT_TRUE(local == "127.0.0.1" || local == "::1") << local;
 }
 
 TEST(RocketProtocolTest, InterpolationsFollowTheEditorsFormulas)
