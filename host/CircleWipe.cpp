@@ -23,6 +23,20 @@ void CircleWipe::Init(float newStart, float newSpeed, float divisor)
         offsets[i] = -static_cast<float>(i) / divisor;
 }
 
+void CircleWipe::SetPrograms(Graphics::Program* skinned, Graphics::Program* morphed,
+                             Graphics::Program* skinnedMorphed)
+{
+    variants[1] = skinned;
+    variants[2] = morphed;
+    variants[3] = skinnedMorphed;
+}
+
+Graphics::Program* CircleWipe::ProgramFor(const Utils::State& state) const
+{
+    const int variant = (state.bonePalettes.IsEmpty() ? 0 : 1) + (state.morphWeights.IsEmpty() ? 0 : 2);
+    return variants[variant] ? variants[variant] : state.programs.Top();
+}
+
 void CircleWipe::RenderDrawable(Utils::Target& target, Utils::State& state)
 {
     const float elapsed = time - start;
@@ -34,6 +48,7 @@ void CircleWipe::RenderDrawable(Utils::Target& target, Utils::State& state)
     world.Scale(a, a, 1.0f);
     {
         Utils::ScopedPush<Math::Matrix4> scaled(state.worlds, world);
+        Utils::ScopedPush<Graphics::Program*> program(state.programs, ProgramFor(state));
         Utils::ScopedPass pass(state);
         state.programs.Top()->GetParameter(timeName)->SetFloat(1, &time);
         static_cast<Utils::Drawable&>(target).Draw();

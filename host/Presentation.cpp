@@ -24,6 +24,7 @@ const SceneEntry Presentation::sceneTable[SceneCount] = {
     {"scene06.dae", 1.2f, 3.0f},  {"scene07.dae", 2.5f, 5.0f},  {"scene08.dae", 1.5f, 5.0f},
     {"scene09.dae", 2.5f, 8.0f},  {"scene10.dae", 1.5f, 5.0f},  {"scene11.dae", 6.0f, 10.0f},
     {"scene12.dae", 4.0f, 10.0f}, {"scene13.dae", 4.0f, 10.0f}, {"scene14.dae", 4.0f, 10.0f},
+    {"figure.dae", 1.5f, 3.0f},
 };
 
 template <class T>
@@ -46,6 +47,9 @@ Presentation::Presentation(Utils::Application& application, Utils::ResourceWatch
     sceneProgramEntry = Load<Graphics::Program>(ResourceType::Program, "scene.cg");
     Load<Graphics::Program>(ResourceType::Program, "glow.cg");
     floorProgramEntry = Load<Graphics::Program>(ResourceType::Program, "floor.cg");
+    const char* const variants[3] = {"scene_skinned.cg", "scene_morphed.cg", "scene_skinned_morphed.cg"};
+    for (int i = 0; i < 3; ++i)
+        variantEntries[i] = Load<Graphics::Program>(ResourceType::Program, variants[i]);
     textureEntry = Load<Graphics::Texture2D>(ResourceType::Texture2D, "texture.png");
 }
 
@@ -93,6 +97,9 @@ void Presentation::Draw(float t)
             previousScene = index;
         }
         wipe->ResetCount();
+        wipe->SetPrograms(watch.Get<Graphics::Program>(variantEntries[0]),
+                          watch.Get<Graphics::Program>(variantEntries[1]),
+                          watch.Get<Graphics::Program>(variantEntries[2]));
         state->effects.Push(wipe.Get());
         state->programs.Push(scenePixels);
         // Beneath the materials, what the scenes' program reads and a glTF material does not

@@ -2,8 +2,10 @@
 // Presentation: the demo's content and how a frame of it is drawn at a time t.
 //
 // The constructor loads, through a watch of the Application's resource proxy and in this
-// order, the music, the fifteen scenes of the scene table, the floor scene, the three programs
-// (the scenes', one loaded but not used, the floor's) and the texture (the backdrop the scenes
+// order, the music, the sixteen scenes of the scene table (the generated scenes, then the
+// skinned figure), the floor scene, the programs (the scenes', one loaded but not used, the
+// floor's, then the scenes' skinned, morphed, and skinned and morphed variants, which the wipe
+// picks for geometry below skeleton and morph nodes) and the texture (the backdrop the scenes
 // reflect where their materials name none: scene 5 is a glTF file, whose materials cannot); a
 // missing or damaged file ends it with the proxy's report naming the file. Paths are relative
 // to the content's root (the file system of the proxy). Every file is an entry of the watch,
@@ -43,7 +45,7 @@ struct SceneEntry {
 
 class Presentation {
 public:
-    static constexpr int SceneCount = 15;
+    static constexpr int SceneCount = 16;
     static constexpr const char* MusicFile = "music.ogg";
     static const SceneEntry sceneTable[SceneCount];
 
@@ -72,6 +74,8 @@ private:
     int floorEntry = -1;
     int sceneProgramEntry = -1;
     int floorProgramEntry = -1;
+    // The skinned, morphed, and skinned and morphed variants of the scenes' program.
+    int variantEntries[3] = {};
     int textureEntry = -1;
 
     Nimbrel::Managed<TestEffect> floorEffect{new TestEffect()};

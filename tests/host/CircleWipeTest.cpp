@@ -4,6 +4,7 @@
 #include "TestEffect.h"
 
 #include "core/Exception.h"
+#include "math/Matrix4.h"
 #include "support/Expect.h"
 #include "support/FakeDevice.h"
 #include "utils/Drawable.h"
@@ -132,6 +133,61 @@ TEST(CircleWipeTest, ADrawThatThrowsLeavesTheStateAsItWasAndTheNextFrameDraws)
         EXPECT_FALSE(rig.state->IsInBegin());
         EXPECT_EQ(rig.state->worlds.Count(), 1);
         effect->Render(*rig.drawable, *rig.state);
+        EXPECT_EQ(rig.device.log.back(), "Draw");
+    }
+}
+
+// The scenes' program draws rigid geometry; geometry below a skeleton node, a morph node or both
+// is drawn with the variant set for it, or with the scenes' program where none is set.
+TEST(CircleWipeTest, SkinnedAndMorphedGeometryIsDrawnWithTheVariantSetForIt)
+{
+    struct Plain : Utils::Drawable {
+        explicit Plain(Utils::State& state) : state(state) {}
+        void Draw() override { state.devices.Top()->Draw(0, 3); }
+        Utils::State& state;
+    };
+    WipeRig rig;
+    Managed<FakeProgram> skinned(rig.device.MakeProgram("float Time"));
+    Managed<FakeProgram> morphed(rig.device.MakeProgram("float Time"));
+    Managed<FakeProgram> both(rig.device.MakeProgram("float Time"));
+    FakeProgram* const programs[4] = {rig.program.Get(), skinned.Get(), morphed.Get(), both.Get()};
+    Managed<Plain> drawable(new Plain(*rig.state));
+    const Math::Matrix4 bone;
+    Utils::MorphWeights weights;
+    weights.count = 1;
+    weights.weights[0] = 1;
+    struct Row {
+        bool palette, morph, variantsSet;
+        int drawnBy;  // index into `programs`
+    };
+    const Row rows[] = {
+        {false, false, true, 0}, {true, false, true, 1}, {false, true, true, 2}, {true, true, true, 3},
+        {true, false, false, 0}, {false, true, false, 0}, {true, true, false, 0},
+    };
+    float time = 1;
+    for (const Row& row : rows) {
+        Managed<host::CircleWipe> wipe(new host::CircleWipe());
+        wipe->Init(0.0f, 1.0f, 100.0f);
+        if (row.variantsSet)
+            wipe->SetPrograms(skinned.Get(), morphed.Get(), both.Get());
+        if (row.palette)
+            rig.state->bonePalettes.Push({&bone, 1});
+        if (row.morph)
+            rig.state->morphWeights.Push(weights);
+        time += 1;
+        wipe->SetTime(time);
+        wipe->Render(*drawable, *rig.state);
+        if (row.palette)
+            rig.state->bonePalettes.Pop();
+        if (row.morph)
+            rig.state->morphWeights.Pop();
+        for (int p = 0; p < 4; ++p) {
+            const std::vector<float> values = programs[p]->Find("Time")->Values();
+            EXPECT_EQ(!values.empty() && values[0] == time, p == row.drawnBy)
+                << "palette " << row.palette << ", morph " << row.morph << ", variants " << row.variantsSet
+                << ": program " << p;
+        }
+        EXPECT_EQ(rig.state->programs.Top(), rig.program.Get());
         EXPECT_EQ(rig.device.log.back(), "Draw");
     }
 }

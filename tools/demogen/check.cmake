@@ -14,7 +14,7 @@ run(0 all "${WORK}/second")
 
 file(GLOB written RELATIVE "${WORK}/first" "${WORK}/first/*")
 list(SORT written)
-set(expected floor.dae music.ogg scene05.glb texture.png)
+set(expected figure.dae figure.glb floor.dae music.ogg scene05.glb texture.png)
 foreach(i RANGE 0 14)
     string(LENGTH "${i}" digits)
     if(digits EQUAL 1)

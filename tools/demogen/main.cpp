@@ -1,7 +1,8 @@
 // demogen: writes the demo's generated content.
 //
-//     demogen scenes DIR    the fifteen scenes "scene00.dae" … "scene14.dae", "floor.dae", and
-//                           scene 5 as glTF too, "scene05.glb"
+//     demogen scenes DIR    the fifteen scenes "scene00.dae" … "scene14.dae", "floor.dae",
+//                           scene 5 as glTF too, "scene05.glb", and the skinned figure as
+//                           "figure.dae" and "figure.glb"
 //     demogen texture DIR   "texture.png", which the scenes' materials refer to
 //     demogen music DIR     "music.ogg"
 //     demogen all DIR       all of the above
@@ -11,6 +12,7 @@
 // command line.
 
 #include "ColladaScene.h"
+#include "Figure.h"
 #include "GltfScene.h"
 #include "MusicSynth.h"
 #include "Scenes.h"
@@ -53,6 +55,10 @@ void WriteScenes(const std::string& folder)
     WriteFile(folder + "/scene05.glb", glb.data(), glb.size());
     const std::string floor = WriteCollada(MakeFloor(), kTexture);
     WriteFile(folder + "/floor.dae", floor.data(), floor.size());
+    const std::string figure = WriteFigureCollada(kTexture);
+    WriteFile(folder + "/figure.dae", figure.data(), figure.size());
+    const std::vector<uint8_t> figureGlb = WriteFigureGlb();
+    WriteFile(folder + "/figure.glb", figureGlb.data(), figureGlb.size());
 }
 
 void WriteTexture(const std::string& folder)

@@ -149,6 +149,43 @@ void ColladaWriter::AddLinearAnimation(const std::string& id, const std::string&
                   "\"/></animation>\n";
 }
 
+void ColladaWriter::AddSkin(const std::string& id, const std::string& mesh, const std::vector<std::string>& joints,
+                            const std::vector<float>& inverseBinds,
+                            const std::vector<std::vector<std::pair<int, float>>>& influences)
+{
+    std::string names, counts, pairs;
+    for (const std::string& joint : joints)
+        names += (names.empty() ? "" : " ") + joint;
+    std::vector<float> weights;
+    for (const std::vector<std::pair<int, float>>& vertex : influences) {
+        counts += (counts.empty() ? "" : " ") + std::to_string(vertex.size());
+        for (const std::pair<int, float>& influence : vertex) {
+            pairs += (pairs.empty() ? "" : " ") + std::to_string(influence.first) + " " +
+                     std::to_string(weights.size());
+            weights.push_back(influence.second);
+        }
+    }
+    const std::string jointCount = std::to_string(joints.size());
+    std::string& out = controllers;
+    out += "<controller id=\"" + id + "\"><skin source=\"#" + mesh + "\">\n"
+           "<bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>\n"
+           "<source id=\"" + id + "-joints\"><Name_array id=\"" + id + "-joints-array\" count=\"" + jointCount +
+           "\">" + names + "</Name_array><technique_common><accessor source=\"#" + id + "-joints-array\" count=\"" +
+           jointCount +
+           "\" stride=\"1\"><param name=\"JOINT\" type=\"name\"/></accessor></technique_common></source>\n";
+    out += "<source id=\"" + id + "-binds\"><float_array id=\"" + id + "-binds-array\" count=\"" +
+           std::to_string(inverseBinds.size()) + "\">";
+    AppendNumbers(out, inverseBinds);
+    out += "</float_array><technique_common><accessor source=\"#" + id + "-binds-array\" count=\"" + jointCount +
+           "\" stride=\"16\"><param name=\"TRANSFORM\" type=\"float4x4\"/></accessor></technique_common></source>\n";
+    out += FloatSource(id + "-weights", weights, 1);
+    out += "<joints><input semantic=\"JOINT\" source=\"#" + id + "-joints\"/><input semantic=\"INV_BIND_MATRIX\" "
+           "source=\"#" + id + "-binds\"/></joints>\n<vertex_weights count=\"" + std::to_string(influences.size()) +
+           "\"><input semantic=\"JOINT\" source=\"#" + id + "-joints\" offset=\"0\"/><input semantic=\"WEIGHT\" "
+           "source=\"#" + id + "-weights\" offset=\"1\"/>\n<vcount>" + counts + "</vcount>\n<v>" + pairs +
+           "</v></vertex_weights></skin></controller>\n";
+}
+
 void ColladaWriter::AddNode(const std::string& node)
 {
     nodes += node + "\n";
@@ -163,6 +200,16 @@ std::string ColladaWriter::Instance(const std::string& mesh, const std::string& 
     return out + "</instance_geometry>";
 }
 
+std::string ColladaWriter::InstanceSkin(const std::string& skin, const std::string& skeleton,
+                                       const std::string& material)
+{
+    std::string out = "<instance_controller url=\"#" + skin + "\"><skeleton>#" + skeleton + "</skeleton>";
+    if (!material.empty())
+        out += "<bind_material><technique_common><instance_material symbol=\"" + material + "\" target=\"#" + material +
+               "\"/></technique_common></bind_material>";
+    return out + "</instance_controller>";
+}
+
 std::string ColladaWriter::Text() const
 {
     auto library = [](const char* name, const std::string& content) {
@@ -175,7 +222,8 @@ std::string ColladaWriter::Text() const
            "<asset>" + contributor + "<unit name=\"meter\" meter=\"1\"/><up_axis>Z_UP</up_axis></asset>\n" +
            library("library_images", images) + library("library_effects", effects) +
            library("library_materials", materials) + library("library_geometries", geometries) +
-           library("library_animations", animations) + library("library_lights", lights) +
+           library("library_controllers", controllers) + library("library_animations", animations) +
+           library("library_lights", lights) +
            "<library_visual_scenes><visual_scene id=\"" + sceneName + "\" name=\"" + sceneName + "\">\n" + nodes +
            "</visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#" + sceneName +
            "\"/></scene>\n</COLLADA>\n";

@@ -1,8 +1,8 @@
 #pragma once
 // ColladaWriter: the one place that writes COLLADA 1.4 documents, for the demo's content
 // generator, the tests, the benchmarks and the fuzz seeds: meshes with positions, normals and
-// texture coordinates, effects, materials, images, lights, linear animations and the node
-// markup of one visual scene. Effects, lights and nodes are markup written by the caller, with
+// texture coordinates, effects, materials, images, lights, linear animations, skin controllers
+// and the node markup of one visual scene. Effects, lights and nodes are markup written by the caller, with
 // helpers for the common ones, so a test can write a file that lies as easily as one that does
 // not. The same calls give the same bytes.
 //
@@ -15,6 +15,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Nimbrel::Writers {
@@ -61,6 +62,12 @@ public:
     // time, `stride` values each.
     void AddLinearAnimation(const std::string& id, const std::string& target, const std::vector<float>& times,
                             const std::vector<float>& values, int stride);
+    // A skin controller `id` of the mesh `mesh`: its joints by sid, each joint's inverse bind
+    // matrix (16 values, row-major as COLLADA writes matrices) and, for each vertex of the mesh's
+    // positions, its (joint, weight) pairs. The bind-shape matrix is the identity.
+    void AddSkin(const std::string& id, const std::string& mesh, const std::vector<std::string>& joints,
+                 const std::vector<float>& inverseBinds,
+                 const std::vector<std::vector<std::pair<int, float>>>& influences);
     // A node element of the visual scene, markup as written.
     void AddNode(const std::string& node);
     std::string Text() const;
@@ -70,6 +77,9 @@ public:
 
     // An instance_geometry of the mesh bound to the material ("" for none).
     static std::string Instance(const std::string& mesh, const std::string& material);
+    // An instance_controller of the skin whose joints lie below the node `skeleton`, bound to
+    // the material ("" for none).
+    static std::string InstanceSkin(const std::string& skin, const std::string& skeleton, const std::string& material);
 
 private:
     void AppendNumbers(std::string& out, const std::vector<float>& values) const;
@@ -78,7 +88,7 @@ private:
     int digits;
     std::string tool;
     std::string sceneName = "scene";
-    std::string images, effects, materials, geometries, animations, lights, nodes;
+    std::string images, effects, materials, geometries, controllers, animations, lights, nodes;
 };
 
 }  // namespace Nimbrel::Writers
