@@ -31,9 +31,18 @@ inline const float Landed[2][6][2] = {
     {{-0.1f, -0.8f}, {0.1f, -0.8f}, {-0.05f, -0.05f}, {0.05f, 0.05f}, {-0.8f, -0.1f}, {-0.8f, 0.1f}},
 };
 
+// The lifted strip: one morph target at weight 1 raises the top corners by 0.1 in the bind
+// pose, before the bones move them. At time 1 they land at (-0.9, -0.1) and (-0.9, 0.1); were
+// they raised after the bones, they would land at (-0.8, 0) and (-0.8, 0.2).
+inline const std::vector<float> Lift = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.1f, 0, 0, 0.1f, 0};
+inline const float LandedLifted[2][6][2] = {
+    {{-0.1f, -0.8f}, {0.1f, -0.8f}, {-0.1f, 0}, {0.1f, 0}, {-0.1f, 0.9f}, {0.1f, 0.9f}},
+    {{-0.1f, -0.8f}, {0.1f, -0.8f}, {-0.05f, -0.05f}, {0.05f, 0.05f}, {-0.9f, -0.1f}, {-0.9f, 0.1f}},
+};
+
 // The strip as glTF: joints as unsigned bytes, weights as floats, bone 1's turn as a rotation
-// channel of quaternions.
-inline GltfWriter GltfFile()
+// channel of quaternions; `lifted` adds the Lift target with the mesh's weight 1.
+inline GltfWriter GltfFile(bool lifted = false)
 {
     GltfWriter writer;
     const int positions = writer.AddFloats(Positions, "VEC3");
@@ -41,9 +50,12 @@ inline GltfWriter GltfFile()
     const int joints = writer.AddAccessor(writer.AddBufferView(jointBytes), 5121, 6, "VEC4");
     const int weights = writer.AddFloats(Weights, "VEC4");
     const int indices = writer.AddIndices(Triangles);
+    const std::string morph =
+        lifted ? ", \"targets\": [{\"POSITION\": " + std::to_string(writer.AddFloats(Lift, "VEC3")) + "}]" : "";
     writer.Add("meshes", "{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(positions) +
                              ", \"JOINTS_0\": " + std::to_string(joints) + ", \"WEIGHTS_0\": " +
-                             std::to_string(weights) + "}, \"indices\": " + std::to_string(indices) + "}]}");
+                             std::to_string(weights) + "}, \"indices\": " + std::to_string(indices) + morph + "}]" +
+                             (lifted ? ", \"weights\": [1]" : "") + "}");
     // Bone 0 at (0, -0.8), bone 1 at the origin: their inverse binds move them back there.
     const int inverseBinds = writer.AddFloats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.8f, 0, 1,  //
                                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -65,27 +77,40 @@ inline GltfWriter GltfFile()
 }
 
 // The strip as COLLADA: the joints by sid below the instance's <skeleton>, the middle row's
-// weights through a shared weight source, bone 1's turn as a channel on its rotate's ANGLE.
-inline std::string ColladaFile()
+// weights through a shared weight source, bone 1's turn as a channel on its rotate's ANGLE;
+// `lifted` puts a NORMALIZED morph of weight 1 toward the lifted strip between the skin and
+// its mesh, as exporters write shape keys under an armature.
+inline std::string ColladaFile(bool lifted = false)
 {
     auto source = [](const std::string& id, const std::string& kind, const std::string& values, int count, int stride) {
         return "<source id=\"" + id + "\"><" + kind + " id=\"" + id + "-a\" count=\"" + std::to_string(count * stride) +
                "\">" + values + "</" + kind + "><technique_common><accessor source=\"#" + id + "-a\" count=\"" +
                std::to_string(count) + "\" stride=\"" + std::to_string(stride) + "\"/></technique_common></source>";
     };
-    std::string positions, corners;
-    for (float value : Positions)
-        positions += std::to_string(value) + " ";
+    std::string positions, liftedPositions, corners;
+    for (size_t i = 0; i < Positions.size(); ++i) {
+        positions += std::to_string(Positions[i]) + " ";
+        liftedPositions += std::to_string(Positions[i] + Lift[i]) + " ";
+    }
     for (uint32_t corner : Triangles)
         corners += std::to_string(corner) + " ";
+    auto mesh = [&](const std::string& id, const std::string& values) {
+        return "<geometry id=\"" + id + "-mesh\"><mesh>" + source(id + "-p", "float_array", values, 6, 3) +
+               "<vertices id=\"" + id + "-v\"><input semantic=\"POSITION\" source=\"#" + id +
+               "-p\"/></vertices><triangles count=\"4\"><input semantic=\"VERTEX\" source=\"#" + id +
+               "-v\" offset=\"0\"/><p>" + corners + "</p></triangles></mesh></geometry>";
+    };
+    const std::string morph =
+        "<controller id=\"strip-morph\"><morph source=\"#strip-mesh\" method=\"NORMALIZED\">" +
+        source("strip-morph-targets", "IDREF_array", "lift-mesh", 1, 1) +
+        source("strip-morph-weights", "float_array", "1", 1, 1) +
+        "<targets><input semantic=\"MORPH_TARGET\" source=\"#strip-morph-targets\"/><input "
+        "semantic=\"MORPH_WEIGHT\" source=\"#strip-morph-weights\"/></targets></morph></controller>";
     return "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
            "<asset><up_axis>Y_UP</up_axis></asset>"
-           "<library_geometries><geometry id=\"strip-mesh\"><mesh>" +
-           source("strip-p", "float_array", positions, 6, 3) +
-           "<vertices id=\"strip-v\"><input semantic=\"POSITION\" source=\"#strip-p\"/></vertices>"
-           "<triangles count=\"4\"><input semantic=\"VERTEX\" source=\"#strip-v\" offset=\"0\"/><p>" + corners +
-           "</p></triangles></mesh></geometry></library_geometries>"
-           "<library_controllers><controller id=\"strip-skin\"><skin source=\"#strip-mesh\">"
+           "<library_geometries>" + mesh("strip", positions) + (lifted ? mesh("lift", liftedPositions) : "") +
+           "</library_geometries><library_controllers>" + (lifted ? morph : "") +
+           "<controller id=\"strip-skin\"><skin source=\"#" + (lifted ? "strip-morph" : "strip-mesh") + "\">"
            "<bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>" +
            source("joints", "Name_array", "hip knee", 2, 1) +
            source("binds", "float_array", "1 0 0 0 0 1 0 0.8 0 0 1 0 0 0 0 1 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", 2, 16) +

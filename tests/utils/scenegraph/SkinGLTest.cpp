@@ -2,7 +2,11 @@
 // drawn under Xvfb with the engine's skinning include: at two times its pixels lie where the
 // corners were worked out by hand to land, and both files, and the COLLADA scene converted to
 // markup beside an NSG library, draw the same pixels (the pictures skin-gltf-0.png ...
-// skin-nsgml-1.png in the working folder).
+// skin-nsgml-1.png in the working folder). The strip with a morph target, drawn by the vertex
+// stage of the scenes' skinned and morphed program, is morphed before its bones move it, from
+// glTF, from COLLADA (a skin of a morph) and from the COLLADA scene's conversion
+// (skinmorph-*.png); and a skinned scene reloaded through a resource watch as a skinned and
+// morphed one draws as the new file says.
 #include "SceneConversion.h"
 
 #include "core/Managed.h"
@@ -17,6 +21,7 @@
 #include "utils/Effect.h"
 #include "utils/Scene.h"
 #include "utils/ScopedPass.h"
+#include "utils/ResourceWatch.h"
 #include "utils/ScopedPush.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +38,16 @@ using namespace Nimbrel;
 using namespace Nimbrel::Utils;
 namespace Strip = Testing::SkinnedStrip;
 
+std::string DemoFile(const std::string& name)
+{
+    std::ifstream file(std::string(NIMBREL_DEMO_DATA) + "/" + name);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 // Flat white through the skin: the engine's skinning include over a vertex program of its own.
 std::string SkinnedWhiteSource()
 {
-    std::ifstream file(std::string(NIMBREL_DEMO_DATA) + "/skinning.cgh");
-    std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return source + R"(
+    return DemoFile("skinning.cgh") + R"(
 float4x4 WorldViewProjection;
 float4 vsMain(float4 position : N_POSITION, float4 indices : N_BLENDINDICES, float4 weights : N_BLENDWEIGHTS) : POSITION
 {
@@ -46,6 +55,30 @@ float4 vsMain(float4 position : N_POSITION, float4 indices : N_BLENDINDICES, flo
 }
 float4 psMain() : COLOR { return float4(1, 1, 1, 1); }
 )";
+}
+
+// The scenes' skinned and morphed program with its includes written in place, its pixels flat
+// white: what it draws is where its vertex stage puts the corners.
+std::string SkinnedMorphedWhiteSource()
+{
+    std::string source = DemoFile("scene_skinned_morphed.cg");
+    auto place = [&](const std::string& line, const std::string& text) {
+        const size_t at = source.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos)
+            source.replace(at, line.size(), text);
+    };
+    place("#include \"scene_pixels.cgh\"", R"(
+struct SceneVertex {
+    float4 position : POSITION;
+    float3 normal   : TEXCOORD0;
+    float3 world    : TEXCOORD1;
+};
+float4 psMain(SceneVertex IN) : COLOR { return float4(1, 1, 1, 1); }
+)");
+    place("#include \"skinning.cgh\"", DemoFile("skinning.cgh"));
+    place("#include \"morphing.cgh\"", DemoFile("morphing.cgh"));
+    return source;
 }
 
 // The signed distance of p from the edge a -> b, positive on its left.
@@ -106,7 +139,35 @@ public:
     int draws = 0;
 };
 
-class SkinGLTest : public Testing::CgGLWindow {};
+// Draws geometry below both a skeleton and a morph node with the given program.
+class SkinMorphEffect : public Effect {
+public:
+    explicit SkinMorphEffect(Graphics::Program* program) : program(program) {}
+    void RenderDrawable(Target& target, State& state) override
+    {
+        ASSERT_FALSE(state.bonePalettes.IsEmpty()) << "a rigid draw";
+        ASSERT_FALSE(state.morphWeights.IsEmpty()) << "an unmorphed draw";
+        ScopedPush<Graphics::Program*> pushed(state.programs, program);
+        ScopedPass pass(state);
+        static_cast<Drawable&>(target).Draw();
+        ++draws;
+    }
+    Graphics::Program* program;
+    int draws = 0;
+};
+
+class SkinGLTest : public Testing::CgGLWindow {
+protected:
+    // The scene as it draws at `moment` with the effect on top.
+    Testing::Frame DrawAt(Scene& scene, int moment)
+    {
+        state->times.Push(double(moment));
+        device->Clear(Graphics::ClearColor | Graphics::ClearDepth, 0, 0, 0, 1, 1, 0);
+        scene.Traverse(*state);
+        state->times.Pop();
+        return ReadFrame();
+    }
+};
 
 TEST_F(SkinGLTest, ATwoBoneStripBendsWhereItsCornersWereWorkedOutToLandFromGltfAndCollada)
 {
@@ -150,6 +211,91 @@ TEST_F(SkinGLTest, ATwoBoneStripBendsWhereItsCornersWereWorkedOutToLandFromGltfA
     }
     state->effects.Pop();
     EXPECT_EQ(effect->draws, 6);
+}
+
+TEST_F(SkinGLTest, AStripBothSkinnedAndMorphedIsMorphedBeforeItsBonesMoveIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(64, 64));
+    const std::string source = SkinnedMorphedWhiteSource();
+    Managed<Graphics::Program> program = Link(source.c_str());
+    Managed<SkinMorphEffect> effect(new SkinMorphEffect(program.Get()));
+    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
+    (*files)["lifted.glb"] = Strip::GltfFile(true).Glb();
+    const std::string collada = Strip::ColladaFile(true);
+    (*files)["lifted.dae"] = std::vector<uint8_t>(collada.begin(), collada.end());
+    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
+    proxy->SetFileSystem(files.Get());
+    proxy->SetGraphicsDevice(device.Get());
+
+    std::vector<uint8_t> first[2];
+    state->effects.Push(effect.Get());
+    for (const std::string format : {"gltf", "collada", "nsgml"}) {
+        const std::string file = format == "gltf"      ? "lifted.glb{Axes=file}"
+                                 : format == "collada" ? "lifted.dae{Axes=file}"
+                                                       : "lifted.nsgml";
+        Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, file.c_str())));
+        if (format == "collada") {
+            IO::ByteWriter library, markup;
+            SceneTools::ConvertScene(*scene, "lifted.nsg", library, markup);
+            (*files)["lifted.nsg"].assign(library.Data(), library.Data() + library.Size());
+            (*files)["lifted.nsgml"].assign(markup.Data(), markup.Data() + markup.Size());
+        }
+        for (int moment : {0, 1}) {
+            SCOPED_TRACE(format + " at " + std::to_string(moment));
+            const Testing::Frame frame = DrawAt(*scene, moment);
+            Testing::WritePng("skinmorph-" + format + "-" + std::to_string(moment) + ".png", frame.width,
+                              frame.height, frame.rgb);
+            EXPECT_EQ(Mismatches(frame, Strip::LandedLifted[moment]), "");
+            if (first[moment].empty())
+                first[moment] = frame.rgb;
+            else
+                EXPECT_TRUE(frame.rgb == first[moment]) << format << " draws other pixels than glTF";
+        }
+    }
+    state->effects.Pop();
+    EXPECT_EQ(effect->draws, 6);
+}
+
+// The strip's file replaced, while a watch holds the scene, by the lifted strip: after the poll
+// the new scene draws skinned and morphed, where the first drew skinned only.
+TEST_F(SkinGLTest, AReloadedSkinnedSceneDrawsSkinnedAndMorphedAsItsNewFileSays)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(64, 64));
+    Managed<Graphics::Program> skinned = Link(SkinnedWhiteSource().c_str());
+    const std::string source = SkinnedMorphedWhiteSource();
+    Managed<Graphics::Program> skinnedMorphed = Link(source.c_str());
+    Managed<SkinEffect> skinEffect(new SkinEffect(skinned.Get()));
+    Managed<SkinMorphEffect> morphEffect(new SkinMorphEffect(skinnedMorphed.Get()));
+    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
+    (*files)["strip.glb"] = Strip::GltfFile().Glb();
+    files->writeTimes["strip.glb"] = 1;
+    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
+    proxy->SetFileSystem(files.Get());
+    proxy->SetGraphicsDevice(device.Get());
+    double now = 0;
+    Managed<ResourceWatch> watch(new ResourceWatch(proxy.Get(), [&] { return now; }));
+    const int entry = watch->Watch(ResourceType::Scene, "strip.glb{Axes=file}");
+
+    // Held, so that the reloaded scene cannot take its place in memory.
+    Managed<Scene> first = Share(watch->Get<Scene>(entry));
+    state->effects.Push(skinEffect.Get());
+    EXPECT_EQ(Mismatches(DrawAt(*first, 1), Strip::Landed[1]), "");
+    state->effects.Pop();
+
+    (*files)["strip.glb"] = Strip::GltfFile(true).Glb();
+    files->writeTimes["strip.glb"] = 2;
+    now = 1;
+    ASSERT_EQ(watch->Update(), 1);
+    Scene* reloaded = watch->Get<Scene>(entry);
+    ASSERT_NE(reloaded, first.Get());
+    state->effects.Push(morphEffect.Get());
+    for (int moment : {0, 1}) {
+        SCOPED_TRACE("reloaded, at " + std::to_string(moment));
+        EXPECT_EQ(Mismatches(DrawAt(*reloaded, moment), Strip::LandedLifted[moment]), "");
+    }
+    state->effects.Pop();
+    EXPECT_EQ(skinEffect->draws, 1);
+    EXPECT_EQ(morphEffect->draws, 2);
 }
 
 }  // namespace skin_gl_test

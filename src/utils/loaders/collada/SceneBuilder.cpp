@@ -123,12 +123,25 @@ Utils::Scene* SceneBuilder::Build()
             parser.AddHint("skin '" + skin.id + "' deforms no geometry, skipped");
             continue;
         }
+        // A skin of a morph of the mesh (as exporters write shape keys under an armature): the
+        // skinned geometry, whose vertices are the mesh's one for one, takes the morph's deltas
+        // and draws below its weights inside the skeleton, so it is morphed before it is skinned.
+        const Skin* morph = document.skins.Find(skin.source);
+        if (morph && !(morph->morph && morph->morphTargets && morph->source == mesh))
+            morph = nullptr;
         if (scene->GetGeometry(skin.id).IsEmpty()) {
+            Managed<MorphTargets> targets;
+            if (morph)
+                targets.Set(BuildMorphTargets(*morph, *document.meshes.Find(mesh)));
             Managed<Mesh> deformed(skins.SkinnedMesh(skin, mesh));
             AddGeometry(skin.id, deformed.Get());
+            if (morph)
+                GiveMorphTargets(skin.id, *morph, targets.Get());
         }
         int depth = 2;
         SceneGraph::Node* skeleton = Insert(top, skins.BuildSkeleton(*batch, skin), "Unable to insert skeleton node", depth);
+        if (morph)
+            skeleton = InsertMorphNode(*morph, skeleton, depth);
         DrawInstance(*batch, mesh, skeleton, depth, skin.id);
     }
     // Channels may target what the engine skips (bones, other visual scenes); they are noted.
@@ -546,29 +559,44 @@ bool SceneBuilder::DrawMorph(const Batch& batch, const Skin& morph, SceneGraph::
     Mesh* base = document.meshes.Find(morph.source);
     if (!base || !morph.morphTargets)
         return false;
-    const int targetCount = morph.morphTargets->names.Count();
     if (scene->GetGeometry(morph.id).IsEmpty()) {
         Managed<MorphTargets> targets(BuildMorphTargets(morph, *base));
         AddGeometry(morph.id, base);
-        Utils::Scene::GeometryResource whole = scene->GetGeometry(morph.id);
-        if (whole.IsEmpty())
+        if (!GiveMorphTargets(morph.id, morph, targets.Get()))
             return true;
-        whole->SetMorphTargets(targets.Get());
-        const auto found = parts.find(morph.id);
-        if (found != parts.end())
-            for (Utils::Scene::GeometryResource& part : found->second)
-                part->SetMorphTargets(targets.Get());
     }
+    int leaf = depth;
+    SceneGraph::Node* morphed = InsertMorphNode(morph, parent, leaf);
+    DrawInstance(batch, morph.source, morphed, leaf, morph.id);
+    return true;
+}
+
+bool SceneBuilder::GiveMorphTargets(const String& id, const Skin& morph, MorphTargets* targets)
+{
+    Utils::Scene::GeometryResource whole = scene->GetGeometry(id);
+    if (whole.IsEmpty())
+        return false;
+    if (whole->GetVertexCount() != targets->GetVertexCount())
+        throw Exception(String::Format("COLLADA morph '%s': its targets have %d vertices, the geometry '%s' %d",
+                                       morph.id.CStr(), targets->GetVertexCount(), id.CStr(),
+                                       whole->GetVertexCount()));
+    whole->SetMorphTargets(targets);
+    const auto found = parts.find(id);
+    if (found != parts.end())
+        for (Utils::Scene::GeometryResource& part : found->second)
+            part->SetMorphTargets(targets);
+    return true;
+}
+
+SceneGraph::Node* SceneBuilder::InsertMorphNode(const Skin& morph, SceneGraph::Node* parent, int& depth)
+{
     // Channels name the weights by their source's id, alone or after the controller's.
     String key = morph.morphWeights->id;
     if (channels.find(key) == channels.end() && channels.find(morph.id + "/" + key) != channels.end())
         key = morph.id + "/" + key;
     Managed<SceneGraph::Controller> weights(ControllerFor(morph.morphWeights->floats, key, false));
-    int leaf = depth;
-    SceneGraph::Node* morphed =
-        Insert(parent, new SceneGraph::MorphNode(targetCount, weights.Get()), "Unable to insert morph node", leaf);
-    DrawInstance(batch, morph.source, morphed, leaf, morph.id);
-    return true;
+    return Insert(parent, new SceneGraph::MorphNode(morph.morphTargets->names.Count(), weights.Get()),
+                  "Unable to insert morph node", depth);
 }
 
 MorphTargets* SceneBuilder::BuildMorphTargets(const Skin& morph, Mesh& base)

@@ -26,7 +26,9 @@
 // SkinBuilder); a skin without joints or weights is drawn as the mesh it deforms, in its bind
 // shape. A morph of a mesh draws that mesh with the targets' deltas below a morph node whose
 // weights are the morph's weights, animated by the channels that target their source; a morph
-// whose base is not a mesh (a skin, another morph) is drawn as the mesh it deforms. A target
+// whose base is not a mesh (a skin, another morph) is drawn as the mesh it deforms; a skin of a
+// morph of a mesh draws the skinned mesh with the morph's deltas below a morph node inside its
+// skeleton, so the deltas move the bind pose before the bones move it. A target
 // that is not a mesh, or whose vertices are not the base's one for one, is refused. instance_node draws a node's tree again where
 // it stands, except inside itself. Cameras take their field of view from any two of xfov,
 // yfov and aspect_ratio; materials take the effect's colours and float values, the
@@ -88,6 +90,11 @@ private:
     // Draws the morph's base mesh with its targets below a morph node; false, having drawn
     // nothing, when its base is not a mesh.
     bool DrawMorph(const Batch& batch, const Skin& morph, SceneGraph::Node* parent, int depth);
+    // Gives the geometry `id` (and its parts) the targets; false when there is no such geometry.
+    // Throws, naming the morph, when the geometry has other vertices than the targets.
+    bool GiveMorphTargets(const String& id, const Skin& morph, MorphTargets* targets);
+    // A morph node of the morph's weights below `parent`.
+    SceneGraph::Node* InsertMorphNode(const Skin& morph, SceneGraph::Node* parent, int& depth);
     // The morph's targets as deltas from its base mesh, one reference for the caller.
     MorphTargets* BuildMorphTargets(const Skin& morph, Mesh& base);
     // Draws the mesh's parts under the materials the instance binds, from the geometry of

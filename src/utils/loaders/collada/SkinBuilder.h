@@ -16,7 +16,8 @@
 // (joint, weight) pairs; SkinInfluences keeps the four largest, renormalised, as
 // N_BLENDINDICES and N_BLENDWEIGHTS attributes indexed like the positions, so the mesh's
 // conversion to one index per vertex carries them. A skin of a morph is drawn from the morph's
-// base mesh. The skinned mesh is a geometry of its own (the skin's id), apart from the mesh's.
+// base mesh, and the scene builder gives it the morph's deltas. The skinned mesh is a geometry
+// of its own (the skin's id), apart from the mesh's.
 //
 // Throws, naming the skin: a joint that names no node, more joints than
 // SkeletonNode::MaxBones, inverse bind matrices that are not 16 values per joint or not
