@@ -19,6 +19,15 @@ MorphTargets::MorphTargets(int targetCount, int vertexCount) : targetCount(targe
     if (int64_t(targetCount) * vertexCount * 3 > INT32_MAX)
         throw Exception(
             String::Format("MorphTargets: %d targets of %d vertices are too many", targetCount, vertexCount));
+    if (vertexCount > 0) {
+        const int width = vertexCount < MaxTextureSide ? vertexCount : MaxTextureSide;
+        const int64_t height = int64_t(targetCount) * 2 * ((vertexCount + width - 1) / width);
+        if (height > MaxTextureSide)
+            throw Exception(String::Format("MorphTargets: %d targets of %d vertices need a delta texture of %d x "
+                                           "%lld texels, more than %d a side",
+                                           targetCount, vertexCount, width, static_cast<long long>(height),
+                                           MaxTextureSide));
+    }
 }
 
 MorphTargets::~MorphTargets() = default;
@@ -60,12 +69,8 @@ const MorphTargets::DeltaTexture& MorphTargets::GetDeltaTexture(Graphics::Device
         return gpu;
     const int width = vertexCount < MaxTextureSide ? vertexCount : MaxTextureSide;
     const int rows = (vertexCount + width - 1) / width;
+    // The constructor saw that this fits.
     const int64_t height = int64_t(targetCount) * 2 * rows;
-    if (height > MaxTextureSide)
-        throw Exception(String::Format("MorphTargets: %d targets of %d vertices need a delta texture of %d x %lld "
-                                       "texels, more than %d a side",
-                                       targetCount, vertexCount, width, static_cast<long long>(height),
-                                       MaxTextureSide));
     Array<float> texels;
     texels.SetSize(width * int(height) * 4);
     for (int i = 0; i < texels.Count(); ++i)

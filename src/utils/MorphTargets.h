@@ -13,8 +13,12 @@
 // On the GPU the deltas are one float texture (GetDeltaTexture), read in the vertex stage by
 // the vertex's index: texel (v mod width, block * rows + v / width) holds vertex v's delta of
 // block 2 t (target t's position) or 2 t + 1 (its normal), rows = vertices / width rounded up.
-// Tangent deltas are not in it: no engine program reads tangents. Both sides of the texture
-// are at most MaxTextureSide texels, which bounds the vertices a morph of many targets may have.
+// Tangent deltas are not in it: no engine program reads tangents, and a third block a target
+// would take half again the texture's rows. Both sides of the texture are at most
+// MaxTextureSide texels, which bounds the vertices a morph of many targets may have: width =
+// min(vertices, 8192), so 2 x targets x ceil(vertices / 8192) rows must not pass 8192 (256
+// targets take up to 131,072 vertices, 8 targets up to 4,194,304). The constructor refuses
+// targets that would not fit, so every loader refuses such a morph when it reads it.
 
 #include "core/Array.h"
 #include "core/Managed.h"
@@ -34,8 +38,10 @@ public:
     enum Kind : int { KindPosition, KindNormal, KindTangent, KindCount };
 
     // Throws "MorphTargets: N targets, more than the 256 a morph takes" above MaxTargets,
-    // "MorphTargets: N targets of M vertices" for a negative count and "... are too many" when
-    // one kind's deltas would pass 2^31 - 1 floats.
+    // "MorphTargets: N targets of M vertices" for a negative count, "... are too many" when
+    // one kind's deltas would pass 2^31 - 1 floats and "MorphTargets: N targets of M vertices
+    // need a delta texture of W x H texels, more than 8192 a side" when their texture would not
+    // fit.
     MorphTargets(int targetCount, int vertexCount);
     ~MorphTargets() override;
 
@@ -59,9 +65,7 @@ public:
         float layout[4] = {};
     };
     // Made on the device at the first call and kept (SetDeltas drops it); later calls allocate
-    // nothing. Targets without vertices give no texture and a layout of zeros. Throws
-    // "MorphTargets: N targets of M vertices need a delta texture of W x H texels, more than
-    // 8192 a side" when the texture would not fit.
+    // nothing. Targets without vertices give no texture and a layout of zeros.
     const DeltaTexture& GetDeltaTexture(Graphics::Device& device);
 
 private:

@@ -198,11 +198,15 @@ TEST(MorphNode, RefusesTargetCountsItCannotWeighOrHold)
               (Floats{1, 2, 3}));
     EXPECT_EQ(Floats(two.GetDeltas(0, MorphTargets::KindNormal), two.GetDeltas(0, MorphTargets::KindNormal) + 3),
               (Floats{0, 0, 0}));
-    // The delta texture: 256 targets of 2 x 17 rows of 8192 texels are more than 8192 rows.
+    // The delta texture: 256 targets of 2 x 17 rows of 8192 texels are more than 8192 rows,
+    // refused before any delta is held; 16 rows a block fit exactly, as do 8 targets of 512.
     Testing::FakeDevice device;
-    MorphTargets tall(256, 17 * 8192);
-    EXPECT_THROW_MESSAGE(tall.GetDeltaTexture(device), "MorphTargets: 256 targets of 139264 vertices need a delta "
-                                                       "texture of 8192 x 8704 texels, more than 8192 a side");
+    EXPECT_THROW_MESSAGE(MorphTargets(256, 16 * 8192 + 1), "MorphTargets: 256 targets of 131073 vertices need a "
+                                                           "delta texture of 8192 x 8704 texels, more than 8192 a side");
+    EXPECT_THROW_MESSAGE(MorphTargets(9, 512 * 8192), "MorphTargets: 9 targets of 4194304 vertices need a delta "
+                                                      "texture of 8192 x 9216 texels, more than 8192 a side");
+    EXPECT_NO_THROW(MorphTargets(256, 16 * 8192));
+    EXPECT_NO_THROW(MorphTargets(8, 512 * 8192));
     MorphTargets none(0, 4);
     EXPECT_EQ(none.GetDeltaTexture(device).texture, nullptr);
     EXPECT_EQ(none.GetDeltaTexture(device).layout[0], 0.0f);
