@@ -4,7 +4,49 @@
 #include "utils/Resource.h"
 #include "utils/SubFileSystem.h"
 
+#include <string>
+#include <vector>
+
 namespace Nimbrel::Utils {
+
+namespace file_opener_detail {
+
+// The length of the descriptor's part up to the first folder named "*.zae", or -1.
+int ArchiveLength(const String& descriptor)
+{
+    const String lower = descriptor.ToLower();
+    for (int slash = lower.IndexOf('/'); slash >= 0; slash = lower.IndexOf('/', slash + 1))
+        if (slash > 4 && lower.SubString(slash - 4, 4) == ".zae" && lower[slash - 5] != '/')
+            return slash;
+    return -1;
+}
+
+// "a/./b/../c" as "a/c"; a ".." above the top stays.
+String WithoutDots(const String& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    const std::string text = std::string(path.CStr()) + "/";
+    for (char c : text) {
+        if (c != '/') {
+            part += c;
+            continue;
+        }
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        part.clear();
+    }
+    std::string joined;
+    for (const std::string& each : parts)
+        joined += (joined.empty() ? "" : "/") + each;
+    return String(joined.c_str(), int(joined.size()));
+}
+
+}  // namespace file_opener_detail
+
+using namespace file_opener_detail;
 
 void FileOpener::GetTypes(Array<ResourceType>& types)
 {
@@ -53,9 +95,45 @@ IO::Stream* FileOpener::OpenInput(const String& descriptor, ResourceProxy* proxy
             // The next hint, or the plain descriptor, may still find the file.
         }
     }
-    IO::Stream* stream = proxy->GetFileSystem()->OpenFile(descriptor, IO::FileModeRead);
-    proxy->NoteFile(descriptor);
-    return stream;
+    int archiveLength = -1;
+    try {
+        IO::Stream* stream = proxy->GetFileSystem()->OpenFile(descriptor, IO::FileModeRead);
+        proxy->NoteFile(descriptor);
+        return stream;
+    } catch (const Exception&) {
+        archiveLength = ArchiveLength(descriptor);
+        if (archiveLength < 0)
+            throw;
+    }
+    return OpenInArchive(descriptor, archiveLength, proxy);
+}
+
+IO::Stream* FileOpener::OpenInArchive(const String& descriptor, int archiveLength, ResourceProxy* proxy)
+{
+    const String archivePath = descriptor.SubString(0, archiveLength);
+    const String inner = WithoutDots(descriptor.SubString(archiveLength + 1, descriptor.Length() - archiveLength - 1));
+    int folderLength = archiveLength;
+    while (folderLength > 0 && archivePath[folderLength - 1] != '/')
+        --folderLength;
+    const String beside = archivePath.SubString(0, folderLength);
+    auto openBeside = [&] {
+        IO::Stream* stream = proxy->GetFileSystem()->OpenFile(beside + inner, IO::FileModeRead);
+        proxy->NoteFile(beside + inner);
+        return stream;
+    };
+    if (inner.StartsWith("../") || inner == "..")
+        return openBeside();
+    Resource<IO::FileSystem, ResourceType::FileSystem> archive(proxy, archivePath);
+    try {
+        return archive->OpenFile(inner, IO::FileModeRead);
+    } catch (const Exception& inArchive) {
+        try {
+            return openBeside();
+        } catch (const Exception&) {
+            // The archive's reason (a missing entry, a checksum that fails) tells more.
+            throw inArchive;
+        }
+    }
 }
 
 IO::Buffer* FileOpener::ReadWhole(IO::Stream* stream, const String& descriptor)

@@ -4,6 +4,14 @@
 //   InputStream   the file opened for reading. Each "Path=<folder>" hint is tried first,
 //                 from the hint written last to the first, as <folder>/<descriptor>; then
 //                 the descriptor itself. Only the last attempt's failure is reported.
+//                 A descriptor that goes through an archive, "<archive>.zae/<path>" (the
+//                 first such folder, any case), names the archive's entry when the file
+//                 system has no such file: "." and ".." are resolved within the archive,
+//                 and a path the archive lacks, or one leading above it, is the file at
+//                 <path> beside the archive, as if its contents were unpacked where it lies.
+//                 The archive is requested as a FileSystem through the proxy, so a reload
+//                 of what was read from it reads the archive anew. When neither holds the
+//                 file, the archive's reason is reported.
 //   OutputStream  the file created or truncated for writing; hints are not consulted.
 //   FileSystem    a SubFileSystem of the named folder in the proxy's current file system.
 //   Buffer        all bytes of the InputStream of the same descriptor (requested through
@@ -28,6 +36,8 @@ public:
 
 private:
     IO::Stream* OpenInput(const String& descriptor, ResourceProxy* proxy);
+    // `archiveLength` is the length of the archive's part of the descriptor.
+    IO::Stream* OpenInArchive(const String& descriptor, int archiveLength, ResourceProxy* proxy);
 };
 
 }  // namespace Nimbrel::Utils

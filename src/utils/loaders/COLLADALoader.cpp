@@ -18,8 +18,6 @@
 #include <pugixml.hpp>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace Nimbrel::Utils::Loaders {
 
@@ -113,93 +111,6 @@ Managed<IO::Buffer> ArchivedDocument(ResourceProxy* proxy, const String& descrip
     return ReadEntry(*archive, path, descriptor);
 }
 
-// "a/./b/../c" as "a/c"; a ".." above the top stays.
-String WithoutDots(const String& path)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    const std::string text = std::string(path.CStr()) + "/";
-    for (char c : text) {
-        if (c != '/') {
-            part += c;
-            continue;
-        }
-        if (part == ".." && !parts.empty() && parts.back() != "..")
-            parts.pop_back();
-        else if (!part.empty() && part != ".")
-            parts.push_back(part);
-        part.clear();
-    }
-    std::string joined;
-    for (const std::string& each : parts)
-        joined += (joined.empty() ? "" : "/") + each;
-    return String(joined.c_str(), int(joined.size()));
-}
-
-// The proxy's file system while an archived document is built: paths under "<archive>/" name
-// the archive's entries, the rest pass through. An entry the archive does not hold is looked
-// for beside the archive, where textures were looked for before archives held them.
-class ArchiveOverlay : public IO::FileSystem {
-public:
-    ArchiveOverlay(IO::FileSystem* outer, ZipFileSystem* archive, const String& descriptor)
-        : outer(Share(outer)), archive(Share(archive)), prefix(descriptor + "/"), beside(COLLADA::FolderOf(descriptor))
-    {
-    }
-
-    IO::Stream* OpenFile(const String& path, IO::FileMode mode) override
-    {
-        if (mode != IO::FileModeRead || !path.StartsWith(prefix))
-            return outer->OpenFile(path, mode);
-        const String inner = WithoutDots(path.SubString(prefix.Length(), path.Length() - prefix.Length()));
-        if (inner.StartsWith("../") || inner == "..")
-            return outer->OpenFile(beside + inner, mode);
-        try {
-            return archive->OpenFile(inner, mode);
-        } catch (const Exception& inArchive) {
-            try {
-                return outer->OpenFile(beside + inner, mode);
-            } catch (const Exception&) {
-                // The archive's reason (a missing entry, a checksum that fails) tells more.
-                throw inArchive;
-            }
-        }
-    }
-    void GetFiles(const String& folder, Array<IO::FileInfo*>& files) override { outer->GetFiles(folder, files); }
-
-private:
-    Managed<IO::FileSystem> outer;
-    Managed<ZipFileSystem> archive;
-    String prefix;
-    String beside;
-};
-
-// Puts the overlay on the proxy until the scope ends; a proxy without a file system is left
-// as it is.
-class OverlayScope {
-public:
-    OverlayScope(ResourceProxy* proxy, ZipFileSystem* archive, const String& descriptor) : proxy(proxy)
-    {
-        try {
-            previous = Share(proxy->GetFileSystem());
-        } catch (const Exception&) {
-            return;
-        }
-        Managed<IO::FileSystem> overlay(new ArchiveOverlay(previous.Get(), archive, descriptor));
-        proxy->SetFileSystem(overlay.Get());
-    }
-    ~OverlayScope()
-    {
-        if (previous)
-            proxy->SetFileSystem(previous.Get());
-    }
-    OverlayScope(const OverlayScope&) = delete;
-    OverlayScope& operator=(const OverlayScope&) = delete;
-
-private:
-    ResourceProxy* proxy;
-    Managed<IO::FileSystem> previous;
-};
-
 }  // namespace collada_loader_detail
 
 Object* COLLADALoader::Load(ResourceType, const String& descriptor, ResourceProxy* proxy)
@@ -232,8 +143,8 @@ Object* COLLADALoader::Load(ResourceType, const String& descriptor, ResourceProx
     COLLADA::Parser parser(root);
     if (!archive)
         return parser.BuildScene(proxy, COLLADA::FolderOf(descriptor));
-    // Textures are named by the archive's descriptor and their path in it.
-    collada_loader_detail::OverlayScope overlay(proxy, archive.Get(), descriptor);
+    // Textures are named by the archive's descriptor and their path in it, which the file
+    // opener reads from the archive (or beside it), now and when they are reloaded.
     return parser.BuildScene(proxy, descriptor + "/" + COLLADA::FolderOf(archivedPath));
 }
 

@@ -14,11 +14,10 @@
 // archive without a manifest.xml holding exactly one .dae file at its top imports that one. An
 // archive naming a document it does not hold, an entry whose checksum fails and a manifest
 // naming no document throw "COLLADA archive '<descriptor>'" and what is wrong; so does one
-// without a manifest and with no or several .dae files at its top. While an archived document
-// is built, the proxy's file system is an overlay in which "<descriptor>/<path>" names the
-// archive's entry (after "." and ".." are resolved), so a texture path relative to the document
-// loads from the archive, under a descriptor that names the archive; an entry the archive does
-// not hold is looked for at <path> beside the archive.
+// without a manifest and with no or several .dae files at its top. The textures of an archived
+// document are requested as "<descriptor>/<path>", which the file opener (FileOpener.h) reads
+// from the archive's entry, or from <path> beside the archive when the archive lacks it, at
+// the import and at a reload alike.
 
 #include "utils/ResourceProxy.h"
 

@@ -185,3 +185,47 @@ TEST(ColladaArchive, TexturesLoadFromTheArchive)
         EXPECT_STREQ(texture.GetDescriptor().CStr(), c.descriptor);
     }
 }
+
+// A texture read from an archive, or from beside it, is reloaded from where it was found (the
+// archive changed on disk in between), and the file the proxy notes for it is the archive, so
+// a watch of the texture reloads it when the archive changes.
+TEST(ColladaArchive, ATextureFromAnArchiveReloadsFromItsArchive)
+{
+    struct Case {
+        const char* path;  // as the document writes it
+        const char* file;  // the file the texture was read from
+    } cases[] = {
+        {"maps/red.png", "scenes/ship.zae"},
+        {"../shared/red.png", "scenes/ship.zae"},
+        {"maps/outside.png", "scenes/models/maps/outside.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto archive = [&](int width) {
+            return Archive({{"manifest.xml", Manifest("models/ship.dae"), false},
+                            {"models/ship.dae", TexturedScene(c.path), true},
+                            {"models/maps/red.png", Png(width), false},
+                            {"shared/red.png", Png(width), true}});
+        };
+        auto beside = [](int width) {
+            const std::string png = Png(width);
+            return ImageBytes(png.begin(), png.end());
+        };
+        ColladaFiles files;
+        files.PutBytes("scenes/ship.zae", archive(2));
+        files.PutBytes("scenes/models/maps/outside.png", beside(2));
+        Managed<Utils::Scene> scene = files.Load("scenes/ship.zae");
+        ASSERT_EQ(scene->GetMaterial("m")->GetParameterCount(), 1);
+        const String descriptor = scene->GetMaterial("m")->GetParameter(0)->GetTexture().GetDescriptor();
+
+        Array<String> read;
+        files.proxy->GetFiles(Utils::ResourceType::Texture, descriptor, read);
+        EXPECT_TRUE(read.Contains(c.file)) << descriptor.CStr();
+
+        files.PutBytes("scenes/ship.zae", archive(3));
+        files.PutBytes("scenes/models/maps/outside.png", beside(3));
+        Managed<Graphics::Texture2D> reloaded(static_cast<Graphics::Texture2D*>(
+            files.proxy->Reload(nullptr, Utils::ResourceType::Texture, descriptor)));
+        EXPECT_EQ(reloaded->GetWidth(), 3);
+    }
+}
