@@ -11,18 +11,22 @@
 
 namespace Nimbrel::Utils {
 
-namespace MeshDetail {
+namespace mesh_detail {
 
+// S is the stride when it is known at compile time (1 to 4), else 0.
+template <size_t S>
 bool SameGroup(const int* a, const int* b, size_t stride)
 {
-    for (size_t i = 0; i < stride; ++i)
+    for (size_t i = 0; i < (S ? S : stride); ++i)
         if (a[i] != b[i])
             return false;
     return true;
 }
 
 // Numbers the index groups of a mesh: out[v] is the output vertex of group v, vertices
-// numbered in order of first use, and firstGroups[n] is the first group of vertex n.
+// numbered in order of first use, and vertexGroups holds each vertex's group (stride indices
+// a vertex), so comparisons and the copy of the values read a list as short as the vertices
+// instead of groups far apart in the index list.
 //
 // Groups are chained by their first index (a position's corners, in exporters' files, which
 // stay close together in memory): `heads` gives the latest vertex whose group starts with
@@ -33,9 +37,11 @@ bool SameGroup(const int* a, const int* b, size_t stride)
 // numbered nothing usable, when the comparisons pass a budget of 64 a group: a file whose
 // groups mostly share a first index would take quadratic time, and is numbered by
 // NumberHashed instead.
-bool NumberChained(const int* groups, int groupCount, size_t stride, uint32_t largestFirst, int* out,
-                   std::vector<int>& firstGroups)
+template <size_t S>
+bool NumberChained(const int* groups, int groupCount, size_t runtimeStride, uint32_t largestFirst, int* out,
+                   std::vector<int>& vertexGroups)
 {
+    const size_t stride = S ? S : runtimeStride;
     const size_t limit = size_t(groupCount) * 2 + 16;
     const bool direct = size_t(largestFirst) < limit;
     const size_t headCount = direct ? size_t(largestFirst) + 1 : limit;
@@ -48,14 +54,14 @@ bool NumberChained(const int* groups, int groupCount, size_t stride, uint32_t la
         const size_t first = size_t(uint32_t(group[0]));
         int& head = heads[direct ? first : first % headCount];
         int found = head;
-        while (found >= 0 && !SameGroup(groups + size_t(firstGroups[size_t(found)]) * stride, group, stride)) {
+        while (found >= 0 && !SameGroup<S>(vertexGroups.data() + size_t(found) * stride, group, stride)) {
             found = chain[size_t(found)];
             if (--budget < 0)
                 return false;
         }
         if (found < 0) {
-            found = int(firstGroups.size());
-            firstGroups.push_back(v);
+            found = int(chain.size());
+            vertexGroups.insert(vertexGroups.end(), group, group + stride);
             chain.push_back(head);
             head = found;
         }
@@ -65,30 +71,70 @@ bool NumberChained(const int* groups, int groupCount, size_t stride, uint32_t la
 }
 
 // The same numbering through an open-addressed table keyed by a hash of the whole group.
-void NumberHashed(const int* groups, int groupCount, size_t stride, int* out, std::vector<int>& firstGroups)
+void NumberHashed(const int* groups, int groupCount, size_t stride, int* out, std::vector<int>& vertexGroups)
 {
     size_t slots = 16;
     while (slots < size_t(groupCount) * 2)
         slots *= 2;
     std::vector<int> table(slots, -1);
+    int vertices = 0;
     for (int v = 0; v < groupCount; ++v) {
         const int* group = groups + size_t(v) * stride;
         uint64_t hash = 1469598103934665603ull;
         for (size_t i = 0; i < stride; ++i)
             hash = (hash ^ uint32_t(group[i])) * 1099511628211ull;
         size_t slot = size_t(hash ^ (hash >> 29)) & (slots - 1);
-        while (table[slot] >= 0 &&
-               !SameGroup(groups + size_t(firstGroups[size_t(table[slot])]) * stride, group, stride))
+        while (table[slot] >= 0 && !SameGroup<0>(vertexGroups.data() + size_t(table[slot]) * stride, group, stride))
             slot = (slot + 1) & (slots - 1);
         if (table[slot] < 0) {
-            table[slot] = int(firstGroups.size());
-            firstGroups.push_back(v);
+            table[slot] = vertices++;
+            vertexGroups.insert(vertexGroups.end(), group, group + stride);
         }
         out[v] = table[slot];
     }
 }
 
-}  // namespace MeshDetail
+bool NumberGroups(const int* groups, int groupCount, size_t stride, uint32_t largestFirst, int* out,
+                  std::vector<int>& vertexGroups)
+{
+    switch (stride) {
+    case 2: return NumberChained<2>(groups, groupCount, stride, largestFirst, out, vertexGroups);
+    case 3: return NumberChained<3>(groups, groupCount, stride, largestFirst, out, vertexGroups);
+    case 4: return NumberChained<4>(groups, groupCount, stride, largestFirst, out, vertexGroups);
+    default: return NumberChained<0>(groups, groupCount, stride, largestFirst, out, vertexGroups);
+    }
+}
+
+// The values of each output vertex, from its group: one pass over the vertices for all
+// attributes, so each group is read once. `to` holds the attributes of the result, in the
+// order of `from`.
+void CopyVertexValues(const std::vector<int>& vertexGroups, size_t stride, const Array<Managed<Mesh::Attribute>>& from,
+                      const Array<Managed<Mesh::Attribute>>& to)
+{
+    struct Copy {
+        const float* from;
+        float* to;
+        size_t components;
+        size_t offset;
+    };
+    const int vertices = int(vertexGroups.size() / stride);
+    std::vector<Copy> copies;
+    for (int a = 0; a < from.Count(); ++a) {
+        const Mesh::Attribute& source = *from[a];
+        Array<float>& values = to[a]->values;
+        values.SetSize(vertices * source.components);
+        copies.push_back(Copy{source.values.Data(), values.Data(), size_t(source.components), size_t(source.indexOffset)});
+    }
+    for (const int* group = vertexGroups.data(); group < vertexGroups.data() + vertexGroups.size(); group += stride) {
+        for (Copy& copy : copies) {
+            const float* value = copy.from + size_t(group[copy.offset]) * copy.components;
+            for (size_t c = 0; c < copy.components; ++c)
+                *copy.to++ = value[c];
+        }
+    }
+}
+
+}  // namespace mesh_detail
 
 void Mesh::AddAttribute(Attribute* attribute)
 {
@@ -152,19 +198,20 @@ uint32_t Mesh::CheckIndexGroups() const
     std::vector<uint32_t> largest(stride, 0);
     const uint32_t* values = reinterpret_cast<const uint32_t*>(indices.Data());
     const size_t count = size_t(indices.Count());
-    if (stride == 3) {
-        uint32_t a = 0, b = 0, c = 0;
-        for (size_t i = 0; i < count; i += 3) {
-            a = std::max(a, values[i]);
-            b = std::max(b, values[i + 1]);
-            c = std::max(c, values[i + 2]);
-        }
-        largest = {a, b, c};
-    } else {
-        for (size_t i = 0; i < count; i += stride)
-            for (size_t k = 0; k < stride; ++k)
-                largest[k] = std::max(largest[k], values[i + k]);
+    size_t at = 0;
+    if (12 % stride == 0) {
+        // Twelve running maxima, a whole number of groups at a time, which the compiler turns
+        // into vector instructions.
+        uint32_t wide[12] = {};
+        for (; at + 12 <= count; at += 12)
+            for (size_t j = 0; j < 12; ++j)
+                wide[j] = std::max(wide[j], values[at + j]);
+        for (size_t j = 0; j < 12; ++j)
+            largest[j % stride] = std::max(largest[j % stride], wide[j]);
     }
+    for (; at < count; at += stride)
+        for (size_t k = 0; k < stride; ++k)
+            largest[k] = std::max(largest[k], values[at + k]);
     for (int a = 0; a < attributes.Count(); ++a) {
         const Attribute& attribute = *attributes[a];
         if (attribute.indexOffset < 0 || attribute.indexOffset >= indexStride)
@@ -207,36 +254,14 @@ Mesh* Mesh::ConvertToSingleIndexPrVertex()
     const int* groups = indices.Data();
     const size_t stride = size_t(indexStride);
     result->indices.SetSize(groupCount);
-    std::vector<int> firstGroups;
-    firstGroups.reserve(size_t(groupCount) / 2 + 16);
-    if (!MeshDetail::NumberChained(groups, groupCount, stride, largestFirst, result->indices.Data(), firstGroups)) {
-        firstGroups.clear();
-        MeshDetail::NumberHashed(groups, groupCount, stride, result->indices.Data(), firstGroups);
+    std::vector<int> vertexGroups;
+    vertexGroups.reserve((size_t(groupCount) / 2 + 16) * stride);
+    if (!mesh_detail::NumberGroups(groups, groupCount, stride, largestFirst, result->indices.Data(), vertexGroups)) {
+        vertexGroups.clear();
+        mesh_detail::NumberHashed(groups, groupCount, stride, result->indices.Data(), vertexGroups);
     }
-    const int next = int(firstGroups.size());
-    // The values of each output vertex, from its first group: one pass over the groups for all
-    // attributes, since the groups are read far apart and each is read from memory once.
-    struct Copy {
-        const float* from;
-        float* to;
-        size_t components;
-        size_t offset;
-    };
-    std::vector<Copy> copies;
-    for (int a = 0; a < attributes.Count(); ++a) {
-        const Attribute& source = *attributes[a];
-        Array<float>& values = result->attributes[a]->values;
-        values.SetSize(next * source.components);
-        copies.push_back(Copy{source.values.Data(), values.Data(), size_t(source.components), size_t(source.indexOffset)});
-    }
-    for (int first : firstGroups) {
-        const int* group = groups + size_t(first) * stride;
-        for (Copy& copy : copies) {
-            const float* value = copy.from + size_t(group[copy.offset]) * copy.components;
-            for (size_t c = 0; c < copy.components; ++c)
-                *copy.to++ = value[c];
-        }
-    }
+    const int next = int(vertexGroups.size() / stride);
+    mesh_detail::CopyVertexValues(vertexGroups, stride, attributes, result->attributes);
     result->vertexCount = next;
     for (const SubMesh& range : subMeshes) {
         int32_t low = range.indexCount > 0 ? INT32_MAX : 0, high = range.indexCount > 0 ? 0 : next - 1;
@@ -269,10 +294,17 @@ int Mesh::CheckSingleIndexVertices() const
         else if (held != count)
             throw Exception(String::Format("Mesh: attribute %d holds %d vertices, attribute 0 holds %d", a, held, count));
     }
-    const int* numbers = indices.Data();
+    // The largest index, compared as unsigned (a negative index is larger than any count), in
+    // one pass without a branch an index; only a mesh that fails is gone through for the message.
+    const uint32_t* numbers = reinterpret_cast<const uint32_t*>(indices.Data());
+    uint32_t largest = 0;
     for (int i = 0; i < indices.Count(); ++i)
-        if (uint32_t(numbers[i]) >= uint32_t(count))
-            throw Exception(String::Format("Mesh: index %d at position %d is outside the %d vertices", numbers[i], i, count));
+        largest = std::max(largest, numbers[i]);
+    if (indices.Count() > 0 && largest >= uint32_t(count))
+        for (int i = 0; i < indices.Count(); ++i)
+            if (numbers[i] >= uint32_t(count))
+                throw Exception(String::Format("Mesh: index %d at position %d is outside the %d vertices",
+                                               int(numbers[i]), i, count));
     return count;
 }
 

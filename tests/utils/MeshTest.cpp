@@ -109,6 +109,27 @@ TEST(Mesh, IdenticalIndexGroupsShareOneVertexNumberedByFirstUse)
     EXPECT_EQ(bareSingle->GetVertexCount(), 1);
 }
 
+// Every stride numbers alike: groups equal in all their indices share a vertex, groups that
+// differ in their last index alone do not.
+TEST(Mesh, EveryStrideNumbersGroupsByFirstUse)
+{
+    for (int stride = 2; stride <= 6; ++stride) {
+        SCOPED_TRACE(stride);
+        Managed<Mesh> mesh(new Mesh());
+        mesh->AddAttribute(MakeAttribute(0, stride - 1, 1, {10, 11, 12}).Get());
+        mesh->SetIndexStride(stride);
+        std::vector<int> indices;
+        for (int last : {0, 1, 0, 2, 1}) {
+            indices.insert(indices.end(), size_t(stride - 1), 0);
+            indices.push_back(last);
+        }
+        SetIndices(*mesh, indices);
+        Managed<Mesh> single(mesh->ConvertToSingleIndexPrVertex());
+        EXPECT_EQ(Indices(*single), (std::vector<int>{0, 1, 0, 2, 1}));
+        EXPECT_EQ(Values(single->GetAttribute(0)), (std::vector<float>{10, 11, 12}));
+    }
+}
+
 // Groups that mostly share their first index (a thousand normals of one position) are numbered
 // as any others, by first use, without comparing each with all the others before it.
 TEST(Mesh, GroupsSharingTheirFirstIndexShareVerticesAlike)

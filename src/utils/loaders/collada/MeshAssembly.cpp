@@ -21,25 +21,34 @@ bool SameInputs(const Array<MeshAssembly::Input>& a, const Array<MeshAssembly::I
     return true;
 }
 
-// The smallest and largest value of each of the S columns of a list of n values (a multiple
-// of S), in one pass with the columns in registers.
-template <int S>
-void ColumnRanges(const uint32_t* values, int n, uint32_t* smallest, uint32_t* largest)
+// The smallest and largest value of each of the `stride` columns of a list of n values (a
+// multiple of the stride), in one pass. For a stride that divides twelve, twelve running
+// values take a whole number of rows at a time, which the compiler turns into vector
+// instructions.
+void ColumnRanges(const uint32_t* values, int n, int stride, uint32_t* smallest, uint32_t* largest)
 {
-    uint32_t low[S], high[S];
-    for (int k = 0; k < S; ++k) {
-        low[k] = UINT32_MAX;
-        high[k] = 0;
-    }
-    for (int i = 0; i < n; i += S)
-        for (int k = 0; k < S; ++k) {
-            low[k] = std::min(low[k], values[i + k]);
-            high[k] = std::max(high[k], values[i + k]);
+    std::fill(smallest, smallest + stride, UINT32_MAX);
+    std::fill(largest, largest + stride, 0);
+    int i = 0;
+    if (12 % stride == 0) {
+        uint32_t low[12], high[12];
+        std::fill(low, low + 12, UINT32_MAX);
+        std::fill(high, high + 12, 0);
+        for (; i + 12 <= n; i += 12)
+            for (int j = 0; j < 12; ++j) {
+                low[j] = std::min(low[j], values[i + j]);
+                high[j] = std::max(high[j], values[i + j]);
+            }
+        for (int j = 0; j < 12; ++j) {
+            smallest[j % stride] = std::min(smallest[j % stride], low[j]);
+            largest[j % stride] = std::max(largest[j % stride], high[j]);
         }
-    for (int k = 0; k < S; ++k) {
-        smallest[k] = low[k];
-        largest[k] = high[k];
     }
+    for (; i < n; i += stride)
+        for (int k = 0; k < stride; ++k) {
+            smallest[k] = std::min(smallest[k], values[i + k]);
+            largest[k] = std::max(largest[k], values[i + k]);
+        }
 }
 
 }  // namespace collada_mesh_detail
@@ -184,22 +193,9 @@ void MeshAssembly::AddTriangles(Array<int>& list)
         return;
     CountTriangles(n / 3 / stride);
     Part& part = parts[current];
-    uint32_t largest[64] = {};
+    uint32_t largest[64];
     uint32_t smallest[64];
-    std::fill(smallest, smallest + stride, UINT32_MAX);
-    const uint32_t* values = reinterpret_cast<const uint32_t*>(list.Data());
-    switch (stride) {
-    case 1: collada_mesh_detail::ColumnRanges<1>(values, n, smallest, largest); break;
-    case 2: collada_mesh_detail::ColumnRanges<2>(values, n, smallest, largest); break;
-    case 3: collada_mesh_detail::ColumnRanges<3>(values, n, smallest, largest); break;
-    case 4: collada_mesh_detail::ColumnRanges<4>(values, n, smallest, largest); break;
-    default:
-        for (int i = 0; i < n; i += stride)
-            for (int k = 0; k < stride; ++k) {
-                smallest[k] = std::min(smallest[k], values[i + k]);
-                largest[k] = std::max(largest[k], values[i + k]);
-            }
-    }
+    collada_mesh_detail::ColumnRanges(reinterpret_cast<const uint32_t*>(list.Data()), n, stride, smallest, largest);
     for (const Checked& check : checks)
         if (largest[check.offset] >= uint32_t(check.source->count)) {
             for (int i = 0; i < n; i += stride)

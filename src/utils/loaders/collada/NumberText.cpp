@@ -1,6 +1,7 @@
 #include "utils/loaders/collada/NumberText.h"
 
 #include "core/Exception.h"
+#include "core/OnFailure.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -179,7 +181,9 @@ bool FastFloat(const char* at, const char* end, float& out)
     return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
 }
 
-constexpr uint64_t Tens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+constexpr uint64_t Tens16[] = {1,           10,           100,           1000,           10000,           100000,
+                                1000000,     10000000,     100000000,     1000000000,     10000000000,     100000000000,
+                                1000000000000, 10000000000000, 100000000000000, 1000000000000000};
 
 // Bit i of `space` is set when character i of the block is white space, of `digit` when it
 // is a digit.
@@ -236,16 +240,18 @@ struct BlockMasks {
     const unsigned high = fraction < 8 ? fraction : 8;
     const unsigned low = fraction - high;
     const uint64_t wholeValue = DigitsValue(Load8(token + negative), whole);
-    const uint64_t fractionValue = DigitsValue(Load8(token + fractionAt), high) * Tens[low] +
+    const uint64_t fractionValue = DigitsValue(Load8(token + fractionAt), high) * Tens16[low] +
                                    DigitsValue(Load8(token + fractionAt + 8), low);
-    const uint64_t mantissa = wholeValue * uint64_t(Powers[fraction]) + fractionValue;
-    const double value = double(mantissa) / Powers[fraction];
+    const uint64_t mantissa = wholeValue * Tens16[fraction] + fractionValue;
+    // Below 2^53, so the signed conversion (one instruction) is exact.
+    const double value = double(int64_t(mantissa)) / Powers[fraction];
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     if ((bits & ((uint64_t(1) << 29) - 1)) == (uint64_t(1) << 28))
         return false;
-    const float rounded = static_cast<float>(value);
-    out = negative ? -rounded : rounded;
+    // The sign bit set without a branch (signs alternate at random in a list); the value is
+    // never negative, so this is the negation, -0 included.
+    out = std::bit_cast<float>(std::bit_cast<uint32_t>(static_cast<float>(value)) | (uint32_t(negative) << 31));
     return true;
 }
 
@@ -258,16 +264,51 @@ struct BlockMasks {
     return true;
 }
 
+// Whether the characters `within` the block are digits and white space alone, with no nine
+// digits in a row: every token there is an integer of one to eight digits, which QuickInt and
+// the careful reading read alike.
+[[gnu::always_inline]] inline bool PlainDigits(const BlockMasks& masks, uint64_t within)
+{
+    const uint64_t d = masks.digit;
+    const uint64_t two = d & (d >> 1);
+    const uint64_t four = two & (two >> 2);
+    const uint64_t nine = four & (four >> 4) & (d >> 8);
+    return ((d | masks.space) & within) == within && (nine & within) == 0;
+}
+
 // A quick token reads at most 32 characters from its start, which lies within the block.
 constexpr ptrdiff_t BlockReach = 64 + 32;
 
+// Appends the n values to the array, growing it as Add would.
+template <class T>
+void Append(Array<T>& out, const T* values, int n)
+{
+    const int count = out.Count();
+    if (int64_t(count) + n > out.Capacity())
+        out.Reserve(int(std::min<int64_t>(std::max<int64_t>(int64_t(count) + n, int64_t(count) * 2 + 10), INT32_MAX)));
+    out.SetSize(count + n);
+    std::copy(values, values + n, out.Data() + count);
+}
+
 // Adds the numbers of the text to `out`: quick(token, length, other, value) reads a common
 // token, careful(token, length) any token or throws.
+//
+// A block's values (at most 32) are written straight into the room the array holds past its
+// count, and the count then takes them in; only an array with less room than that gathers
+// them on the stack first. A token the careful reading refuses leaves that room holding
+// default values again, as Array keeps it.
 template <class T, class Quick, class Careful>
 void ReadNumbers(const char* text, int length, Array<T>& out, Quick quick, Careful careful)
 {
     const char* at = text;
     const char* end = text + length;
+    T spare[32];
+    T* values = spare;
+    int written = 0;
+    OnFailure tidy([&] {
+        if (values != spare)
+            std::fill(values, values + written, T());
+    });
     // `at` is always where a token may start: the text's start, or after white space.
     while (end - at >= BlockReach) {
         const BlockMasks masks = Classify(at);
@@ -279,19 +320,38 @@ void ReadNumbers(const char* text, int length, Array<T>& out, Quick quick, Caref
             out.Add(careful(start, size_t(at - start)));
             continue;
         }
-        // Tokens that end within the block: those before its last white space.
+        // Tokens that end within the block: those before its last white space, at most 32.
         const int last = 63 - std::countl_zero(masks.space);
-        uint64_t starts = ~masks.space & ((masks.space << 1) | 1) & (~uint64_t(0) >> (63 - last));
-        const uint64_t other = ~masks.digit;
-        while (starts) {
-            const int start = std::countr_zero(starts);
-            starts &= starts - 1;
-            const unsigned n = unsigned(std::countr_zero(masks.space >> start));
-            T value;
-            if (!quick(at + start, n, other >> start, value))
-                value = careful(at + start, n);
-            out.Add(value);
+        const uint64_t within = ~uint64_t(0) >> (63 - last);
+        uint64_t starts = ~masks.space & ((masks.space << 1) | 1) & within;
+        const bool room = out.Capacity() - out.Count() >= 32;
+        values = room ? out.Data() + out.Count() : spare;
+        int n = 0;
+        if (std::is_integral_v<T> && PlainDigits(masks, within)) {
+            while (starts) {
+                const int start = std::countr_zero(starts);
+                starts &= starts - 1;
+                const unsigned size = unsigned(std::countr_zero(masks.space >> start));
+                values[n++] = T(DigitsValue(Load8(at + start), size));
+            }
+        } else {
+            const uint64_t other = ~masks.digit;
+            while (starts) {
+                const int start = std::countr_zero(starts);
+                starts &= starts - 1;
+                const unsigned size = unsigned(std::countr_zero(masks.space >> start));
+                if (!quick(at + start, size, other >> start, values[n])) {
+                    written = n;
+                    values[n] = careful(at + start, size);
+                }
+                ++n;
+            }
         }
+        if (room)
+            out.SetSize(out.Count() + n);
+        else
+            Append(out, spare, n);
+        values = spare;
         at += last + 1;
     }
     ForEachToken(at, int(end - at), [&](const char* token, size_t n) { out.Add(careful(token, n)); });
