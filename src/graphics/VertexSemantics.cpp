@@ -6,7 +6,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace VertexSemanticsDetail {
+namespace vertex_semantics_detail {
 
 const char* const standardNames[SemanticSlotCount] = {
     "N_POSITION",  "N_BLENDWEIGHTS", "N_BLENDINDICES", "N_COLOR",     "N_NORMAL",    "N_TANGENT",
@@ -39,19 +39,19 @@ const Word words[] = {
     {"N_TEXBINORMAL", SemanticBinormal},
 };
 
-}  // namespace VertexSemanticsDetail
+}  // namespace vertex_semantics_detail
 
 const char* GetStandardSemanticName(int index)
 {
     if (index < 0 || index >= SemanticSlotCount)
         throw Exception("GetStandardSemanticName(): Semantic index out of range");
-    return VertexSemanticsDetail::standardNames[index];
+    return vertex_semantics_detail::standardNames[index];
 }
 
 VertexSemantic SemanticFromString(const String& word)
 {
     // Compared over the whole string so that an embedded zero byte never matches.
-    for (const VertexSemanticsDetail::Word& entry : VertexSemanticsDetail::words)
+    for (const vertex_semantics_detail::Word& entry : vertex_semantics_detail::words)
         if (static_cast<size_t>(word.Length()) == std::strlen(entry.text) &&
             std::memcmp(word.CStr(), entry.text, word.Length()) == 0)
             return entry.semantic;

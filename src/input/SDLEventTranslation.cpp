@@ -7,7 +7,7 @@
 
 namespace Nimbrel::Input {
 
-namespace SDLEventTranslationDetail {
+namespace sdl_event_translation_detail {
 
 struct KeyEntry {
     SDL_Keycode sdl;
@@ -134,7 +134,7 @@ void QueueMouse(Context& context, int buttons, int x, int y, int wheel, int acti
     context.MouseEvent(buttons, x, y, 0, 0, wheel, action);
 }
 
-}  // namespace SDLEventTranslationDetail
+}  // namespace sdl_event_translation_detail
 
 int TranslateSDLKey(SDL_Keycode key)
 {
@@ -142,7 +142,7 @@ int TranslateSDLKey(SDL_Keycode key)
         return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9)
         return key;
-    for (const auto& entry : SDLEventTranslationDetail::KeyTable)
+    for (const auto& entry : sdl_event_translation_detail::KeyTable)
         if (entry.sdl == key)
             return entry.engine;
     return -1;
@@ -174,7 +174,7 @@ int TranslateSDLButtonState(uint32_t state)
 
 void TranslateSDLEvent(const SDL_Event& event, Context& context)
 {
-    using namespace SDLEventTranslationDetail;
+    using namespace sdl_event_translation_detail;
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

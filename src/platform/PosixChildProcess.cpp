@@ -16,7 +16,7 @@
 
 namespace Nimbrel {
 
-namespace PosixChildProcessDetail {
+namespace posix_child_process_detail {
 
 using Clock = std::chrono::steady_clock;
 
@@ -122,7 +122,7 @@ int Reap(pid_t child)
     return result == child ? status : -1;
 }
 
-}  // namespace PosixChildProcessDetail
+}  // namespace posix_child_process_detail
 
 ChildProcess* ChildProcess::Create(Work work, const String& name)
 {
@@ -174,7 +174,7 @@ bool PosixChildProcess::Start(std::string& failure)
 
 void PosixChildProcess::Serve()
 {
-    using namespace PosixChildProcessDetail;
+    using namespace posix_child_process_detail;
     // A fault must end the child with its signal: handlers inherited from the parent (a
     // sanitizer's, a crash reporter's) would turn it into something else or linger.
     for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
@@ -214,12 +214,12 @@ void PosixChildProcess::Stop()
     if (child <= 0)
         return;
     // The child reads the end of its input and exits.
-    PosixChildProcessDetail::Reap(Forget());
+    posix_child_process_detail::Reap(Forget());
 }
 
 ChildProcess::Outcome PosixChildProcess::Call(const std::string& request, double timeoutSeconds)
 {
-    using namespace PosixChildProcessDetail;
+    using namespace posix_child_process_detail;
     Outcome outcome;
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
 

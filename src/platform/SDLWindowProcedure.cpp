@@ -6,7 +6,7 @@
 
 namespace Nimbrel {
 
-namespace SDLWindowProcedureDetail {
+namespace sdl_window_procedure_detail {
 
 LinearMap<intptr_t, Input::Context*>& InputContexts()
 {
@@ -16,11 +16,11 @@ LinearMap<intptr_t, Input::Context*>& InputContexts()
 
 intptr_t lastClosedWindow = 0;
 
-}  // namespace SDLWindowProcedureDetail
+}  // namespace sdl_window_procedure_detail
 
 void RegisterInputContext(intptr_t windowHandle, Input::Context* context)
 {
-    auto& contexts = SDLWindowProcedureDetail::InputContexts();
+    auto& contexts = sdl_window_procedure_detail::InputContexts();
     if (context)
         contexts[windowHandle] = context;
     else if (contexts.Contains(windowHandle))
@@ -30,7 +30,7 @@ void RegisterInputContext(intptr_t windowHandle, Input::Context* context)
 Input::Context* FindInputContext(intptr_t windowHandle)
 {
     Input::Context* context = nullptr;
-    SDLWindowProcedureDetail::InputContexts().TryGet(windowHandle, context);
+    sdl_window_procedure_detail::InputContexts().TryGet(windowHandle, context);
     return context;
 }
 
@@ -38,7 +38,7 @@ void DispatchSDLWindowEvent(const SDL_Event& event)
 {
     const intptr_t handle = Input::GetSDLEventWindowID(event);
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        SDLWindowProcedureDetail::lastClosedWindow = handle;
+        sdl_window_procedure_detail::lastClosedWindow = handle;
         return;
     }
     if (Input::Context* context = FindInputContext(handle))
@@ -47,12 +47,12 @@ void DispatchSDLWindowEvent(const SDL_Event& event)
 
 intptr_t GetLastClosedWindow()
 {
-    return SDLWindowProcedureDetail::lastClosedWindow;
+    return sdl_window_procedure_detail::lastClosedWindow;
 }
 
 void ResetLastClosedWindow()
 {
-    SDLWindowProcedureDetail::lastClosedWindow = 0;
+    sdl_window_procedure_detail::lastClosedWindow = 0;
 }
 
 }  // namespace Nimbrel

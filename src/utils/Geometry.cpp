@@ -10,7 +10,7 @@
 
 namespace Nimbrel::Utils {
 
-namespace GeometryDetail {
+namespace geometry_detail {
 
 // Keeps a buffer locked for as long as it is read, whatever the read throws.
 class ReadLock {
@@ -64,12 +64,12 @@ void SetMorphDeltas(Graphics::Device& device, MorphTargets& targets)
         layout->SetFloat4(1, texture.layout);
 }
 
-}  // namespace GeometryDetail
+}  // namespace geometry_detail
 
 void Geometry::Draw()
 {
     if (morphTargets)
-        GeometryDetail::SetMorphDeltas(*device, *morphTargets);
+        geometry_detail::SetMorphDeltas(*device, *morphTargets);
     device->SetIndexBuffer(indexBuffer.Get());
     device->SetInputLayout(inputLayout.Get());
     for (int i = 0; i < vertexBuffers.Count(); ++i)
@@ -135,7 +135,7 @@ bool Geometry::FindElement(int semantic, Graphics::InputElement& found)
 void Geometry::ReadElement(const Graphics::InputElement& element, int first, int count, float* out,
                            const char* caller)
 {
-    int size = GeometryDetail::ComponentSize(element.type);
+    int size = geometry_detail::ComponentSize(element.type);
     if (size == 0)
         throw Exception(String(caller) + ": Unknown component type");
     if (count == 0)
@@ -150,7 +150,7 @@ void Geometry::ReadElement(const Graphics::InputElement& element, int first, int
         throw Exception(String::Format("%s: vertices %d to %d are outside the vertex buffer", caller, first,
                                        first + count - 1));
 
-    GeometryDetail::ReadLock lock(buffer, static_cast<int>(begin), static_cast<int>(end - begin));
+    geometry_detail::ReadLock lock(buffer, static_cast<int>(begin), static_cast<int>(end - begin));
     const uint8_t* vertex = lock.Data();
     for (int v = 0; v < count; ++v, vertex += stride) {
         for (int c = 0; c < element.components; ++c) {
@@ -175,7 +175,7 @@ void Geometry::GetVertexAttribute(int vertex, int semantic, float* out)
     const char* caller = "Geometry::GetVertexAttribute()";
     Graphics::InputElement element;
     if (!FindElement(semantic, element))
-        throw Exception(String(caller) + ": " + GeometryDetail::NoAttribute);
+        throw Exception(String(caller) + ": " + geometry_detail::NoAttribute);
     if (vertex < 0 || vertex >= vertexCount)
         throw Exception(String::Format("%s: vertex %d is outside the %d vertices", caller, vertex, vertexCount));
     ReadElement(element, vertex, 1, out, caller);
@@ -191,7 +191,7 @@ void Geometry::ReadIndices(int first, int count, int* out, const char* caller)
     int size = indexBuffer->GetIndexSize() == 2 ? 2 : 4;
     if ((int64_t(first) + count) * size > indexBuffer->GetSize())
         throw Exception(String::Format("%s: index %d is outside the index buffer", caller, first + count - 1));
-    GeometryDetail::ReadLock lock(indexBuffer.Get(), first * size, count * size);
+    geometry_detail::ReadLock lock(indexBuffer.Get(), first * size, count * size);
     const uint8_t* data = lock.Data();
     for (int i = 0; i < count; ++i, data += size) {
         if (size == 2) {
@@ -220,7 +220,7 @@ void Geometry::CalcBoundingValues(int semantic, float* min, float* max)
     const char* caller = "Geometry::CalcBoundingValues()";
     Graphics::InputElement element;
     if (!FindElement(semantic, element))
-        throw Exception(String(caller) + ": " + GeometryDetail::NoAttribute);
+        throw Exception(String(caller) + ": " + geometry_detail::NoAttribute);
     int components = element.components;
     if (components < 1 || components > 4)
         throw Exception(String::Format("%s: the element has %d components", caller, components));

@@ -49,7 +49,7 @@ const char* const ParameterSet::Names[SemanticCount] = {
     "MorphLayout",
 };
 
-namespace ParameterSetDetail {
+namespace parameter_set_detail {
 
 using SetCache = std::unordered_map<Graphics::Program*, std::unique_ptr<ParameterSet>>;
 
@@ -78,7 +78,7 @@ void SetInverse(Graphics::Parameter* parameter, const Math::Matrix4& matrix)
     parameter->SetMatrix4(1, inverse.Data());
 }
 
-}  // namespace ParameterSetDetail
+}  // namespace parameter_set_detail
 
 ParameterSet::ParameterSet(Graphics::Program* program) : program(program)
 {
@@ -90,23 +90,23 @@ ParameterSet::ParameterSet(Graphics::Program* program) : program(program)
 
 ParameterSet& ParameterSet::For(Graphics::Program* program)
 {
-    ParameterSetDetail::SetCache& cache = ParameterSetDetail::Cache();
+    parameter_set_detail::SetCache& cache = parameter_set_detail::Cache();
     const auto found = cache.find(program);
     if (found != cache.end())
         return *found->second;
-    Graphics::Program::AddDestroyHook(&ParameterSetDetail::Forget);
+    Graphics::Program::AddDestroyHook(&parameter_set_detail::Forget);
     return *cache.emplace(program, std::make_unique<ParameterSet>(program)).first->second;
 }
 
 int ParameterSet::CachedCount()
 {
-    return static_cast<int>(ParameterSetDetail::Cache().size());
+    return static_cast<int>(parameter_set_detail::Cache().size());
 }
 
 void ParameterSet::SetMatrices(const Math::Matrix4& world, const Math::Matrix4& view,
                                const Math::Matrix4& projection)
 {
-    using namespace ParameterSetDetail;
+    using namespace parameter_set_detail;
     Graphics::Parameter* const* p = parameters;
 
     if (p[SemanticWorld])

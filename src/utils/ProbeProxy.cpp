@@ -8,7 +8,7 @@
 
 namespace Nimbrel::Utils {
 
-namespace ProbeProxyDetail {
+namespace probe_proxy_detail {
 ProbeProxy* global = nullptr;
 }
 
@@ -63,26 +63,26 @@ String Probe::GetFullName() const
 
 ProbeProxy::ProbeProxy() : root(new Probe(String()))
 {
-    if (!ProbeProxyDetail::global)
-        ProbeProxyDetail::global = this;
+    if (!probe_proxy_detail::global)
+        probe_proxy_detail::global = this;
 }
 
 ProbeProxy::~ProbeProxy()
 {
-    if (ProbeProxyDetail::global == this)
-        ProbeProxyDetail::global = nullptr;
+    if (probe_proxy_detail::global == this)
+        probe_proxy_detail::global = nullptr;
 }
 
 void ProbeProxy::SetGlobal()
 {
-    ProbeProxyDetail::global = this;
+    probe_proxy_detail::global = this;
 }
 
 ProbeProxy* ProbeProxy::GetGlobal()
 {
-    if (!ProbeProxyDetail::global)
+    if (!probe_proxy_detail::global)
         throw Exception("No Global ProbeProxy");
-    return ProbeProxyDetail::global;
+    return probe_proxy_detail::global;
 }
 
 Probe* ProbeProxy::GetProbe(const String& givenName)

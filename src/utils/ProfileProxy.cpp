@@ -5,7 +5,7 @@
 
 namespace Nimbrel::Utils {
 
-namespace ProfileProxyDetail {
+namespace profile_proxy_detail {
 ProfileProxy* global = nullptr;
 }
 
@@ -16,8 +16,8 @@ ProfileProxy::ProfileProxy(ProbeProxy* probes) : clock(&GetSeconds)
     if (!probes)
         throw Exception("ProfileProxy: No ProbeProxy given");
     this->probes = Share(probes);
-    if (!ProfileProxyDetail::global)
-        ProfileProxyDetail::global = this;
+    if (!profile_proxy_detail::global)
+        profile_proxy_detail::global = this;
 }
 
 ProfileProxy::ProfileProxy(ProbeProxy* probes, const String& name) : ProfileProxy(probes)
@@ -27,20 +27,20 @@ ProfileProxy::ProfileProxy(ProbeProxy* probes, const String& name) : ProfileProx
 
 ProfileProxy::~ProfileProxy()
 {
-    if (ProfileProxyDetail::global == this)
-        ProfileProxyDetail::global = nullptr;
+    if (profile_proxy_detail::global == this)
+        profile_proxy_detail::global = nullptr;
 }
 
 void ProfileProxy::SetGlobal()
 {
-    ProfileProxyDetail::global = this;
+    profile_proxy_detail::global = this;
 }
 
 ProfileProxy* ProfileProxy::GetGlobal()
 {
-    if (!ProfileProxyDetail::global)
+    if (!profile_proxy_detail::global)
         throw Exception("No Global ProfileProxy Set");
-    return ProfileProxyDetail::global;
+    return profile_proxy_detail::global;
 }
 
 void ProfileProxy::Begin(const String& name)

@@ -5,7 +5,7 @@
 
 namespace Nimbrel::Utils {
 
-namespace StateDetail {
+namespace state_detail {
 
 void SetVector(ParameterSet& parameters, ParameterSet::Semantic semantic, const Math::Vector3t<float>& vector)
 {
@@ -13,7 +13,7 @@ void SetVector(ParameterSet& parameters, ParameterSet::Semantic semantic, const 
     parameters.SetFloat3(semantic, values);
 }
 
-}  // namespace StateDetail
+}  // namespace state_detail
 
 State::State()
 {
@@ -60,7 +60,7 @@ void State::ReleaseCreated()
 
 void State::Begin()
 {
-    using StateDetail::SetVector;
+    using state_detail::SetVector;
     if (inBegin)
         throw Exception("State::Begin(): Previous call to Begin() not matched by a call to End()");
     if (programs.IsEmpty())

@@ -19,7 +19,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGCrossCompilerDetail {
+namespace cg_cross_compiler_detail {
 
 using Base = spirv_cross::SPIRType::BaseType;
 
@@ -570,12 +570,12 @@ private:
     std::map<uint32_t, std::vector<std::string>> cgMemberNames;
 };
 
-}  // namespace CGCrossCompilerDetail
+}  // namespace cg_cross_compiler_detail
 
 void CGCrossCompiler::Translate(std::vector<uint32_t> spirv, CGTranslator::Stage stage,
                                 const std::map<std::string, std::vector<float>>& defaults, CGTranslator::Result& result)
 {
-    CGCrossCompilerDetail::CrossCompilation(std::move(spirv), stage, result).Run(defaults);
+    cg_cross_compiler_detail::CrossCompilation(std::move(spirv), stage, result).Run(defaults);
 }
 
 }  // namespace Nimbrel::Graphics

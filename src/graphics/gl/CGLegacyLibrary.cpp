@@ -5,7 +5,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGLegacyLibraryDetail {
+namespace cg_legacy_library_detail {
 
 struct Function {
     const char* name;
@@ -92,11 +92,11 @@ std::string Instantiate(const char* definition, int width)
     return text;
 }
 
-}  // namespace CGLegacyLibraryDetail
+}  // namespace cg_legacy_library_detail
 
 void CGLegacyLibrary::Supply(std::string& glsl)
 {
-    using namespace CGLegacyLibraryDetail;
+    using namespace cg_legacy_library_detail;
     std::string definitions;
     for (const Function& function : Functions) {
         if (!Calls(glsl, function.name))

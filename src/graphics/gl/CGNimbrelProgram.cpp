@@ -10,7 +10,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGNimbrelProgramDetail {
+namespace cg_nimbrel_program_detail {
 
 // The vertex stage as linked: the translation's text with the varyings only the pixel stage
 // knows declared before main and every output given its default value first in main.
@@ -67,7 +67,7 @@ std::string InfoLog(GLuint object, PFNGLGETSHADERIVPROC getValue, PFNGLGETSHADER
     return log;
 }
 
-}  // namespace CGNimbrelProgramDetail
+}  // namespace cg_nimbrel_program_detail
 
 CGNimbrelProgram::CGNimbrelProgram(CGShadingContext* context, CGShader* vertexShader, CGShader* pixelShader)
     : GLProgram(context->GetDevice()), context(context)
@@ -125,7 +125,7 @@ GLFunctions& CGNimbrelProgram::GetGL()
 
 void CGNimbrelProgram::Link(const CGShader& vertexShader, const CGShader& pixelShader)
 {
-    using namespace CGNimbrelProgramDetail;
+    using namespace cg_nimbrel_program_detail;
     GLFunctions& gl = GetGL();
     const CGTranslator::Result& vertexCode = vertexShader.GetTranslation();
     const CGTranslator::Result& pixelCode = pixelShader.GetTranslation();

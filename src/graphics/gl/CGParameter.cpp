@@ -13,7 +13,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGParameterDetail {
+namespace cg_parameter_detail {
 
 // Components of a float parameter type, 0 for any other type.
 int FloatComponents(int type)
@@ -42,7 +42,7 @@ GLenum BindingOf(GLenum target)
     }
 }
 
-}  // namespace CGParameterDetail
+}  // namespace cg_parameter_detail
 
 CGParameter::CGParameter(CGNimbrelProgram* program, const String& name) : program(program), name(name) {}
 
@@ -134,7 +134,7 @@ void CGParameter::SetRowMajor(const Handle& handle, int elements, const float* r
 
 void CGParameter::SetFloats(int width, int count, const float* values, int stages)
 {
-    using namespace CGParameterDetail;
+    using namespace cg_parameter_detail;
     if (!values)
         return;
     if (SetMatrixRows(width, count, values, stages))
@@ -227,7 +227,7 @@ void CGParameter::SetMatrices(int size, int count, const float* values, int stag
 
 void CGParameter::SetInitialValue(Stage stage, const std::vector<float>& values)
 {
-    using namespace CGParameterDetail;
+    using namespace cg_parameter_detail;
     const Handle& handle = handles[stage];
     int components = FloatComponents(handle.type);
     int matrix = handle.type >= ParameterTypeFloat2x2 && handle.type <= ParameterTypeFloat4x4
@@ -326,7 +326,7 @@ void CGParameter::SetSampler(Texture* texture)
 
 void CGParameter::SetSamplers(int count, Texture* const* textures, SamplerState* const* states)
 {
-    using namespace CGParameterDetail;
+    using namespace cg_parameter_detail;
     if (unitCount == 0 || !textures)
         return;
     bool array = handles[StageVertex].arraySize > 0 || handles[StagePixel].arraySize > 0;

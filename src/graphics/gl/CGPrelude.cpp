@@ -7,7 +7,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGPreludeDetail {
+namespace cg_prelude_detail {
 
 // Words that are plain identifiers in Cg but reserved by glslang's HLSL front end. Each is
 // renamed with this prefix before compiling and gets its name back in the reflection.
@@ -63,11 +63,11 @@ bool DeclaresFunction(const CGSourceTokens& tokens, const char* name)
     return false;
 }
 
-}  // namespace CGPreludeDetail
+}  // namespace cg_prelude_detail
 
 std::string CGPrelude::GlslSpellings(const std::string& source)
 {
-    using CGPreludeDetail::DeclaresFunction;
+    using cg_prelude_detail::DeclaresFunction;
     CGSourceTokens tokens(source);
     std::string text = "#define vec2 float2\n#define vec3 float3\n#define vec4 float4\n";
     static const char* const floats[] = {"float", "float2", "float3", "float4"};
@@ -100,7 +100,7 @@ std::string CGPrelude::Swizzle(int components)
 
 std::string CGPrelude::Text(const std::vector<std::string>& definitions, bool boolsAsInts)
 {
-    using namespace CGPreludeDetail;
+    using namespace cg_prelude_detail;
     static const std::string spellings = CgSpellings();
     std::string prelude = spellings;
     if (boolsAsInts)
@@ -117,12 +117,12 @@ std::string CGPrelude::Text(const std::vector<std::string>& definitions, bool bo
 
 std::string CGPrelude::Mangle(const std::string& name)
 {
-    return CGPreludeDetail::KeywordPrefix + name;
+    return cg_prelude_detail::KeywordPrefix + name;
 }
 
 std::string CGPrelude::Demangle(const std::string& name)
 {
-    using CGPreludeDetail::KeywordPrefix;
+    using cg_prelude_detail::KeywordPrefix;
     std::string result;
     size_t prefix = std::strlen(KeywordPrefix);
     for (size_t i = 0; i < name.size();) {

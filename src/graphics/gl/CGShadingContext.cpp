@@ -13,18 +13,18 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGShadingContextDetail {
+namespace cg_shading_context_detail {
 
 // The longest failure text handed on; a listing beyond it is cut.
 constexpr size_t MaxMessage = 65536;
 
-}  // namespace CGShadingContextDetail
+}  // namespace cg_shading_context_detail
 
 void CGShadingContext::Fail(const std::string& headline, const std::string& listing)
 {
     // The headline, a blank line, the listing (cut to fit), then a blank line.
     std::string text = headline + "\n\n" + listing;
-    size_t limit = CGShadingContextDetail::MaxMessage - 2;
+    size_t limit = cg_shading_context_detail::MaxMessage - 2;
     if (text.size() > limit)
         text.resize(limit);
     text += "\n\n";

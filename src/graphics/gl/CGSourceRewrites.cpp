@@ -9,7 +9,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGSourceRewritesDetail {
+namespace cg_source_rewrites_detail {
 
 // The numeric width of a float, half, fixed or int vector or matrix type word (float3 is 3,
 // float2x3 is 6); 0 for anything else.
@@ -28,7 +28,7 @@ int ComponentCount(const std::string& type)
     return 0;
 }
 
-}  // namespace CGSourceRewritesDetail
+}  // namespace cg_source_rewrites_detail
 
 std::string CGSourceRewrites::LenientDirectives(const std::string& source)
 {
@@ -73,7 +73,7 @@ std::string CGSourceRewrites::LenientDirectives(const std::string& source)
 
 std::string CGSourceRewrites::CLikeInitialisers(const std::string& source)
 {
-    using namespace CGSourceRewritesDetail;
+    using namespace cg_source_rewrites_detail;
     CGSourceTokens tokens(source);
     CGSourceEdits edits;
     for (size_t i = 0; i + 3 < tokens.Count(); ++i) {
@@ -138,7 +138,7 @@ std::string CGSourceRewrites::CLikeInitialisers(const std::string& source)
 
 std::string CGSourceRewrites::UnreachableFunctionsRemoved(const std::string& source, const std::string& entryPoint)
 {
-    using namespace CGSourceRewritesDetail;
+    using namespace cg_source_rewrites_detail;
     CGSourceTokens tokens(source);
     std::vector<CGSourceFunction> functions = CGSourceFunctions(tokens);
     std::map<std::string, std::vector<const CGSourceFunction*>> byName;

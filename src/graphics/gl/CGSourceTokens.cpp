@@ -6,7 +6,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGSourceTokensDetail {
+namespace cg_source_tokens_detail {
 
 bool IsWordCharacter(char c)
 {
@@ -25,11 +25,11 @@ size_t DeclarationStart(const CGSourceTokens& tokens, size_t index)
     return index;
 }
 
-}  // namespace CGSourceTokensDetail
+}  // namespace cg_source_tokens_detail
 
 CGSourceTokens::CGSourceTokens(const std::string& source)
 {
-    using CGSourceTokensDetail::IsWordCharacter;
+    using cg_source_tokens_detail::IsWordCharacter;
     int line = 1;
     int depth = 0;
     bool lineStart = true;
@@ -183,7 +183,7 @@ std::vector<CGSourceFunction> CGSourceFunctions(const CGSourceTokens& tokens)
         function.open = i + 1;
         function.body = next;
         function.end = tokens.Closing(next);
-        function.first = CGSourceTokensDetail::DeclarationStart(tokens, i);
+        function.first = cg_source_tokens_detail::DeclarationStart(tokens, i);
         functions.push_back(function);
         i = function.end < tokens.Count() ? function.end : tokens.Count();
     }

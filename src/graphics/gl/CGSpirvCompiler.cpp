@@ -16,7 +16,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGSpirvCompilerDetail {
+namespace cg_spirv_compiler_detail {
 
 const auto Messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
 
@@ -40,7 +40,7 @@ void FindDefaults(const CGTranslator::Request& request, const std::string& prelu
             defaults[CGPrelude::Demangle(name)] = values;
 }
 
-}  // namespace CGSpirvCompilerDetail
+}  // namespace cg_spirv_compiler_detail
 
 void CGSpirvCompiler::Initialize()
 {
@@ -50,7 +50,7 @@ void CGSpirvCompiler::Initialize()
 bool CGSpirvCompiler::Compile(const CGTranslator::Request& request, const std::string& prelude, Output& output,
                               std::string& listing)
 {
-    using namespace CGSpirvCompilerDetail;
+    using namespace cg_spirv_compiler_detail;
     EShLanguage language = request.stage == CGTranslator::StageVertex ? EShLangVertex : EShLangFragment;
     FindDefaults(request, prelude, language, output.defaults);
 

@@ -20,7 +20,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGTranslatorDetail {
+namespace cg_translator_detail {
 
 // declarations go after the prelude, before the source.
 CGTranslator::Result TranslateOnce(const CGTranslator::Request& request, const std::string& declarations,
@@ -105,17 +105,17 @@ ChildProcess& CompilerProcess()
     return *process;
 }
 
-}  // namespace CGTranslatorDetail
+}  // namespace cg_translator_detail
 
 void CGTranslator::Prepare()
 {
-    CGTranslatorDetail::CompilerProcess().Prepare();
+    cg_translator_detail::CompilerProcess().Prepare();
 }
 
 CGTranslator::Result CGTranslator::Translate(const Request& request)
 {
     ChildProcess::Outcome outcome =
-        CGTranslatorDetail::CompilerProcess().Call(CGWireFormat::WriteRequest(request), TimeoutSeconds);
+        cg_translator_detail::CompilerProcess().Call(CGWireFormat::WriteRequest(request), TimeoutSeconds);
     Result result;
     if (!outcome.completed) {
         result.listing = "ERROR: " + outcome.failure + " on this source\n";

@@ -9,7 +9,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGUniformDefaultsDetail {
+namespace cg_uniform_defaults_detail {
 
 using Token = CGSourceTokens::Token;
 
@@ -120,11 +120,11 @@ void Statement(const std::vector<Token>& tokens, std::map<std::string, std::vect
     Declarator(piece, defaults);
 }
 
-}  // namespace CGUniformDefaultsDetail
+}  // namespace cg_uniform_defaults_detail
 
 std::map<std::string, std::vector<float>> CGUniformDefaults::Find(const std::string& source)
 {
-    using namespace CGUniformDefaultsDetail;
+    using namespace cg_uniform_defaults_detail;
     const CGSourceTokens tokens(source);
     std::map<std::string, std::vector<float>> defaults;
     std::vector<Token> statement;

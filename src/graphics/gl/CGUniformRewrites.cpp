@@ -11,7 +11,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGUniformRewritesDetail {
+namespace cg_uniform_rewrites_detail {
 
 // Other names for sampler types: "typedef sampler2D Map;" and "#define MAP sampler2D".
 std::set<std::string> SamplerAliases(const std::string& source, const CGSourceTokens& tokens)
@@ -185,11 +185,11 @@ StateMatrix ParseStateMatrix(const CGSourceTokens& tokens, size_t first, bool co
     return matrix;
 }
 
-}  // namespace CGUniformRewritesDetail
+}  // namespace cg_uniform_rewrites_detail
 
 std::string CGUniformRewrites::HoistEntrySamplers(const std::string& source, const std::string& entryPoint)
 {
-    using namespace CGUniformRewritesDetail;
+    using namespace cg_uniform_rewrites_detail;
     CGSourceTokens tokens(source);
     std::set<std::string> withSamplers, withSemantics;
     const std::set<std::string> aliases = SamplerAliases(source, tokens);
@@ -242,7 +242,7 @@ std::string CGUniformRewrites::HoistEntrySamplers(const std::string& source, con
 
 std::string CGUniformRewrites::PrivateCopiesOfWrittenGlobals(const std::string& source)
 {
-    using namespace CGUniformRewritesDetail;
+    using namespace cg_uniform_rewrites_detail;
     CGSourceTokens tokens(source);
     std::vector<CGSourceFunction> functions = CGSourceFunctions(tokens);
     // Top-level declarations outside functions: "TYPE NAME ... ;" without storage words.
@@ -295,7 +295,7 @@ std::string CGUniformRewrites::PrivateCopiesOfWrittenGlobals(const std::string& 
 
 std::string CGUniformRewrites::AssignedSamplerGlobals(const std::string& source)
 {
-    using namespace CGUniformRewritesDetail;
+    using namespace cg_uniform_rewrites_detail;
     CGSourceTokens tokens(source);
     const std::set<std::string> aliases = SamplerAliases(source, tokens);
     // Top-level sampler declarations, "[uniform] TYPE NAME [: SEMANTIC];": each one's tokens.
@@ -394,7 +394,7 @@ std::string CGUniformRewrites::AssignedSamplerGlobals(const std::string& source)
 std::string CGUniformRewrites::StateMatrices(const std::string& source, const std::string& entryPoint,
                                              std::string& declarations)
 {
-    using namespace CGUniformRewritesDetail;
+    using namespace cg_uniform_rewrites_detail;
     CGSourceTokens tokens(source);
     CGSourceEdits edits;
     std::set<std::string> used;

@@ -8,7 +8,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace CGWireFormatDetail {
+namespace cg_wire_format_detail {
 
 const char* const WirePrefix = "CGTranslator: ";
 
@@ -51,11 +51,11 @@ std::string Bytes(const IO::ByteWriter& writer)
     return std::string(reinterpret_cast<const char*>(writer.Data()), writer.Size());
 }
 
-}  // namespace CGWireFormatDetail
+}  // namespace cg_wire_format_detail
 
 std::string CGWireFormat::WriteRequest(const CGTranslator::Request& request)
 {
-    using namespace CGWireFormatDetail;
+    using namespace cg_wire_format_detail;
     IO::ByteWriter writer;
     WriteText(writer, request.source);
     WriteText(writer, request.entryPoint);
@@ -68,7 +68,7 @@ std::string CGWireFormat::WriteRequest(const CGTranslator::Request& request)
 
 bool CGWireFormat::ReadRequest(const std::string& bytes, CGTranslator::Request& request)
 {
-    using namespace CGWireFormatDetail;
+    using namespace cg_wire_format_detail;
     try {
         IO::ByteReader reader(bytes.data(), bytes.size(), WirePrefix);
         request.source = ReadText(reader);
@@ -87,7 +87,7 @@ bool CGWireFormat::ReadRequest(const std::string& bytes, CGTranslator::Request& 
 
 std::string CGTranslator::Serialize(const Result& result)
 {
-    using namespace CGWireFormatDetail;
+    using namespace cg_wire_format_detail;
     IO::ByteWriter writer;
     writer.I64(result.succeeded);
     WriteText(writer, result.listing);
@@ -128,7 +128,7 @@ std::string CGTranslator::Serialize(const Result& result)
 
 bool CGTranslator::Deserialize(const std::string& bytes, Result& result)
 {
-    using namespace CGWireFormatDetail;
+    using namespace cg_wire_format_detail;
     try {
         IO::ByteReader reader(bytes.data(), bytes.size(), WirePrefix);
         result.succeeded = ReadInt(reader) != 0;

@@ -5,7 +5,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace GLBufferDetail {
+namespace gl_buffer_detail {
 
 GLenum UsageCode(BufferMode mode)
 {
@@ -28,10 +28,10 @@ GLenum AccessCode(LockMode mode)
     }
 }
 
-}  // namespace GLBufferDetail
+}  // namespace gl_buffer_detail
 
 GLBufferStore::GLBufferStore(GLDevice* owner, unsigned int bufferTarget, BufferMode mode, int bytes)
-    : device(Share(owner)), target(bufferTarget), usage(GLBufferDetail::UsageCode(mode)), size(bytes)
+    : device(Share(owner)), target(bufferTarget), usage(gl_buffer_detail::UsageCode(mode)), size(bytes)
 {
     if (bytes < 0)
         throw Exception("CreateBuffer(): Negative buffer size");
@@ -86,7 +86,7 @@ void* GLBufferStore::Lock(LockMode mode, int offset)
 {
     if (locked)
         throw Exception("Buffer allready locked");
-    const GLenum access = GLBufferDetail::AccessCode(mode);
+    const GLenum access = gl_buffer_detail::AccessCode(mode);
     if (offset < 0 || offset > size)
         throw Exception("Buffer::Lock(): Offset outside the buffer");
     device->MakeCurrent();

@@ -19,7 +19,7 @@ namespace Nimbrel::Graphics {
 
 GLDevice* GLDevice::current = nullptr;
 
-namespace GLDeviceDetail {
+namespace gl_device_detail {
 
 // Looks the descriptor up in a state cache and makes the state on a miss; either way the
 // caller gets a reference of its own.
@@ -55,7 +55,7 @@ Target* CheckedDowncast(Source* object, const char* message)
     return target;
 }
 
-}  // namespace GLDeviceDetail
+}  // namespace gl_device_detail
 
 // ---------------------------------------------------------------------------------------------
 // Life cycle
@@ -226,44 +226,44 @@ TextureCube* GLDevice::CreateTextureCube(int size, PixelFormat format, bool rend
 Shader* GLDevice::CreateShader(ShaderType type, bool precompiled, const char* entryPoint, const char* reserved,
                                const char* source)
 {
-    return GLDeviceDetail::RequireShading(shadingContext.get())->CreateShader(type, precompiled, entryPoint, reserved, source);
+    return gl_device_detail::RequireShading(shadingContext.get())->CreateShader(type, precompiled, entryPoint, reserved, source);
 }
 
 Program* GLDevice::CreateProgram(Shader* vertex, Shader* pixel, Shader* geometry)
 {
-    return GLDeviceDetail::RequireShading(shadingContext.get())->CreateProgram(vertex, pixel, geometry);
+    return gl_device_detail::RequireShading(shadingContext.get())->CreateProgram(vertex, pixel, geometry);
 }
 
 Program* GLDevice::CreateProgram(Shader* vertex, Shader* pixel)
 {
-    return GLDeviceDetail::RequireShading(shadingContext.get())->CreateProgram(vertex, pixel);
+    return gl_device_detail::RequireShading(shadingContext.get())->CreateProgram(vertex, pixel);
 }
 
 SemanticMap* GLDevice::CreateSemanticMap(const String* names)
 {
     if (!names)
         throw Exception("CreateSemanticMap(): No names given");
-    return GLDeviceDetail::RequireShading(shadingContext.get())->CreateSemanticMap(names);
+    return gl_device_detail::RequireShading(shadingContext.get())->CreateSemanticMap(names);
 }
 
 BlendState* GLDevice::CreateBlendState(const BlendStateDescriptor& descriptor)
 {
-    return GLDeviceDetail::CachedState(blendStates, descriptor);
+    return gl_device_detail::CachedState(blendStates, descriptor);
 }
 
 DepthStencilState* GLDevice::CreateDepthStencilState(const DepthStencilStateDescriptor& descriptor)
 {
-    return GLDeviceDetail::CachedState(depthStencilStates, descriptor);
+    return gl_device_detail::CachedState(depthStencilStates, descriptor);
 }
 
 RasterizerState* GLDevice::CreateRasterizerState(const RasterizerStateDescriptor& descriptor)
 {
-    return GLDeviceDetail::CachedState(rasterizerStates, descriptor);
+    return gl_device_detail::CachedState(rasterizerStates, descriptor);
 }
 
 SamplerState* GLDevice::CreateSamplerState(const SamplerStateDescriptor& descriptor)
 {
-    return GLDeviceDetail::CachedState(samplerStates, descriptor);
+    return gl_device_detail::CachedState(samplerStates, descriptor);
 }
 
 InputLayout* GLDevice::CreateInputLayout(const InputElement* elements, int count)
@@ -314,32 +314,32 @@ int GLDevice::GetScissorRects(int count, Rect* out)
 
 void GLDevice::SetBlendState(BlendState* state)
 {
-    currentBlend = GLDeviceDetail::CheckedDowncast<GLBlendState>(
+    currentBlend = gl_device_detail::CheckedDowncast<GLBlendState>(
         state, "SetBlendState(): The state was not made by this backend");
 }
 
 void GLDevice::SetDepthStencilState(DepthStencilState* state)
 {
-    currentDepthStencil = GLDeviceDetail::CheckedDowncast<GLDepthStencilState>(
+    currentDepthStencil = gl_device_detail::CheckedDowncast<GLDepthStencilState>(
         state, "SetDepthStencilState(): The state was not made by this backend");
 }
 
 void GLDevice::SetRasterizerState(RasterizerState* state)
 {
-    currentRasterizer = GLDeviceDetail::CheckedDowncast<GLRasterizerState>(
+    currentRasterizer = gl_device_detail::CheckedDowncast<GLRasterizerState>(
         state, "SetRasterizerState(): The state was not made by this backend");
 }
 
 void GLDevice::SetInputLayout(InputLayout* layout)
 {
-    currentLayout = GLDeviceDetail::CheckedDowncast<GLInputLayout>(
+    currentLayout = gl_device_detail::CheckedDowncast<GLInputLayout>(
         layout, "SetInputLayout(): The layout was not made by this backend");
 }
 
 void GLDevice::SetSemanticMap(SemanticMap* map)
 {
     currentSemanticMap =
-        GLDeviceDetail::CheckedDowncast<GLSemanticMap>(map, "SetSemanticMap(): The semantic map was not made by this backend");
+        gl_device_detail::CheckedDowncast<GLSemanticMap>(map, "SetSemanticMap(): The semantic map was not made by this backend");
 }
 
 BlendState* GLDevice::GetBlendState()
@@ -367,7 +367,7 @@ void GLDevice::SetVertexBuffer(int stream, VertexBuffer* buffer)
     if (stream < 0 || stream >= MaxSlots)
         throw Exception("SetVertexBuffer(): Stream index out of range");
     vertexBuffers[stream] =
-        GLDeviceDetail::CheckedDowncast<GLVertexBuffer>(buffer, "SetVertexBuffer(): The buffer was not made by this backend");
+        gl_device_detail::CheckedDowncast<GLVertexBuffer>(buffer, "SetVertexBuffer(): The buffer was not made by this backend");
     MakeCurrent();
     ForgetAppliedLayout();
 }
@@ -381,7 +381,7 @@ VertexBuffer* GLDevice::GetVertexBuffer(int stream)
 
 void GLDevice::SetIndexBuffer(IndexBuffer* buffer)
 {
-    indexBuffer = GLDeviceDetail::CheckedDowncast<GLIndexBuffer>(
+    indexBuffer = gl_device_detail::CheckedDowncast<GLIndexBuffer>(
         buffer, "SetIndexBuffer(): The buffer was not made by this backend");
 }
 
@@ -393,7 +393,7 @@ void GLDevice::SetPrimitiveType(PrimitiveType type)
 
 void GLDevice::SetProgram(Program* program)
 {
-    GLProgram* glProgram = GLDeviceDetail::CheckedDowncast<GLProgram>(
+    GLProgram* glProgram = gl_device_detail::CheckedDowncast<GLProgram>(
         program, "SetProgram(): The program was not made by this backend");
     currentProgram = program;
     if (glProgram) {
@@ -593,7 +593,7 @@ void GLDevice::ApplyState()
 
     if (currentLayout != appliedLayout || currentSemanticMap != appliedSemanticMap) {
         ForgetAppliedLayout();
-        GLDeviceDetail::RequireShading(shadingContext.get())->SetSemanticMap(currentSemanticMap);
+        gl_device_detail::RequireShading(shadingContext.get())->SetSemanticMap(currentSemanticMap);
         currentLayout->Apply();
         appliedLayout = currentLayout;
         appliedSemanticMap = currentSemanticMap;

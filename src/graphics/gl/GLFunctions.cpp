@@ -8,7 +8,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace GLFunctionsDetail {
+namespace gl_functions_detail {
 
 // Core version that has the feature, and the extensions that give it otherwise with the
 // suffix of their entry points.
@@ -38,7 +38,7 @@ bool AtLeast(int major, int minor, int wantMajor, int wantMinor)
     return major > wantMajor || (major == wantMajor && minor >= wantMinor);
 }
 
-}  // namespace GLFunctionsDetail
+}  // namespace gl_functions_detail
 
 bool GLFunctions::HasExtension(const std::string& extensions, const char* name)
 {
@@ -96,7 +96,7 @@ void GLFunctions::Load(Resolver resolve)
 
 void GLFunctions::Resolve(Resolver resolve, int major, int minor, const std::string& extensions)
 {
-    using namespace GLFunctionsDetail;
+    using namespace gl_functions_detail;
     majorVersion = major;
     minorVersion = minor;
 

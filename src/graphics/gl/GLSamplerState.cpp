@@ -6,7 +6,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace GLSamplerStateDetail {
+namespace gl_sampler_state_detail {
 
 GLenum WrapCode(AddressMode mode)
 {
@@ -17,7 +17,7 @@ GLenum WrapCode(AddressMode mode)
     }
 }
 
-}  // namespace GLSamplerStateDetail
+}  // namespace gl_sampler_state_detail
 
 GLSamplerState::GLSamplerState(const SamplerStateDescriptor& d) : descriptor(d)
 {
@@ -50,8 +50,8 @@ GLSamplerState::GLSamplerState(const SamplerStateDescriptor& d) : descriptor(d)
     else
         throw Exception("Illegal filter mode enum");
 
-    wrapS = GLSamplerStateDetail::WrapCode(d.addressU);
-    wrapT = GLSamplerStateDetail::WrapCode(d.addressV);
+    wrapS = gl_sampler_state_detail::WrapCode(d.addressU);
+    wrapT = gl_sampler_state_detail::WrapCode(d.addressV);
 }
 
 }  // namespace Nimbrel::Graphics

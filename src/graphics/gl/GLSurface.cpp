@@ -5,7 +5,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace GLSurfaceDetail {
+namespace gl_surface_detail {
 
 // Where a surface goes in a copy framebuffer, and which buffers of it a blit moves.
 struct CopyAttachment {
@@ -51,7 +51,7 @@ CopyAttachment ChooseAttachment(GLSurface* surface)
     return a;
 }
 
-}  // namespace GLSurfaceDetail
+}  // namespace gl_surface_detail
 
 GLSurface::GLSurface(GLDevice* owner, GLSurfaceKind surfaceKind, int w, int h, PixelFormat pixelFormat)
     : device(owner), kind(surfaceKind), width(w), height(h), format(pixelFormat)
@@ -145,8 +145,8 @@ void GLSurface::Attach(unsigned int framebufferTarget, unsigned int attachment)
 
 void GLSurface::Copy(Surface* sourceSurface, const Rect& sourceRect, const Rect& destRect, Filter filter)
 {
-    using GLSurfaceDetail::ChooseAttachment;
-    using GLSurfaceDetail::CopyAttachment;
+    using gl_surface_detail::ChooseAttachment;
+    using gl_surface_detail::CopyAttachment;
     auto* source = dynamic_cast<GLSurface*>(sourceSurface);
     if (!source)
         throw Exception("Surface::Copy(): Can not copy from/to the given surface");

@@ -8,7 +8,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace GLTextureDetail {
+namespace gl_texture2d_detail {
 
 GLuint BoundTexture2D(GLFunctions& gl)
 {
@@ -17,12 +17,12 @@ GLuint BoundTexture2D(GLFunctions& gl)
     return static_cast<GLuint>(bound);
 }
 
-}  // namespace GLTextureDetail
+}  // namespace gl_texture2d_detail
 
 GLTexture2D::GLTexture2D(GLDevice* owner, int w, int h, PixelFormat pixelFormat, bool isRenderable)
     : device(Share(owner)), width(w), height(h), format(pixelFormat), renderable(isRenderable)
 {
-    using namespace GLTextureDetail;
+    using namespace gl_texture2d_detail;
     device->MakeCurrent();
     GLFunctions& gl = device->GetGL();
     upload = GLPixelFormat::Translate(pixelFormat, gl);
@@ -51,7 +51,7 @@ GLTexture2D::~GLTexture2D()
 
 void GLTexture2D::SetData(int level, const void* data, bool generateMipmaps)
 {
-    using namespace GLTextureDetail;
+    using namespace gl_texture2d_detail;
     if (format == PixelFormatFloatR16G16B16A16)
         throw Exception("OpenGL implementation does not support SetData() on PixelFormatFloatR16G16B16A16 textures (yet)");
     if (renderable)
@@ -74,7 +74,7 @@ void GLTexture2D::GenerateMipmaps()
 {
     device->MakeCurrent();
     GLFunctions& gl = device->GetGL();
-    const GLuint remembered = GLTextureDetail::BoundTexture2D(gl);
+    const GLuint remembered = gl_texture2d_detail::BoundTexture2D(gl);
     gl.BindTexture(GL_TEXTURE_2D, name);
     gl.GenerateMipmap(GL_TEXTURE_2D);
     gl.BindTexture(GL_TEXTURE_2D, remembered);

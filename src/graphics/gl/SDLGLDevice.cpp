@@ -9,7 +9,7 @@
 
 namespace Nimbrel::Graphics {
 
-namespace SDLGLDeviceDetail {
+namespace sdl_gl_device_detail {
 
 void SetAttribute(SDL_GLattr attribute, int value)
 {
@@ -17,7 +17,7 @@ void SetAttribute(SDL_GLattr attribute, int value)
         throw Exception(String("Unable to set OpenGL attribute: ") + SDL_GetError());
 }
 
-}  // namespace SDLGLDeviceDetail
+}  // namespace sdl_gl_device_detail
 
 SDLGLDevice::SDLGLDevice(Window* engineWindow, DepthStencilFormat format, int samples, bool fullScreen, bool vsync)
 {
@@ -76,7 +76,7 @@ int SDLGLDevice::ChooseSwapInterval(bool vsync, int (*set)(int))
 
 void SDLGLDevice::CreateContext(int samples, int depthBits, int stencilBits, bool fullScreen)
 {
-    using SDLGLDeviceDetail::SetAttribute;
+    using sdl_gl_device_detail::SetAttribute;
     SDL_GL_ResetAttributes();
     SetAttribute(SDL_GL_RED_SIZE, 8);
     SetAttribute(SDL_GL_GREEN_SIZE, 8);

@@ -10,7 +10,7 @@
 
 namespace Nimbrel::Utils::Loaders {
 
-namespace NgmReaderDetail {
+namespace ngm_reader_detail {
 
 // Streams that cannot tell what they have left are read in pieces of this size, so a hostile
 // count costs no more memory than the bytes that really arrive.
@@ -175,7 +175,7 @@ NgmData Parse(IO::Stream* stream)
     return data;
 }
 
-}  // namespace NgmReaderDetail
+}  // namespace ngm_reader_detail
 
 NgmData ReadNgmData(IO::Stream* stream)
 {
@@ -183,7 +183,7 @@ NgmData ReadNgmData(IO::Stream* stream)
         throw Exception("NGM: no stream to read");
     int start = stream->IsSeekable() ? stream->GetPosition() : 0;
     try {
-        return NgmReaderDetail::Parse(stream);
+        return ngm_reader_detail::Parse(stream);
     } catch (const Exception&) {
         if (stream->IsSeekable())
             stream->Seek(0, start);

@@ -11,7 +11,7 @@
 
 namespace Nimbrel::Utils::Loaders {
 
-namespace NgmWriterDetail {
+namespace ngm_writer_detail {
 
 void WriteBytes(IO::Stream* stream, const uint8_t* data, int size)
 {
@@ -49,11 +49,11 @@ const char* PrimitiveWord(Graphics::PrimitiveType primitive)
     return primitive == Graphics::PrimitiveLines ? "lines" : "triangles";
 }
 
-}  // namespace NgmWriterDetail
+}  // namespace ngm_writer_detail
 
 void WriteNgm(IO::Stream* stream, const NgmData& data)
 {
-    using namespace NgmWriterDetail;
+    using namespace ngm_writer_detail;
     if (!stream)
         throw Exception("NGM: no stream to write");
     CheckNgmData(data);

@@ -8,7 +8,7 @@
 
 namespace Nimbrel::Utils::Loaders {
 
-namespace ShaderIncludesDetail {
+namespace shader_includes_detail {
 
 constexpr int MaxDepth = 32;
 
@@ -85,7 +85,7 @@ void Expand(const std::string& text, const std::string& descriptor, ResourceProx
     }
 }
 
-}  // namespace ShaderIncludesDetail
+}  // namespace shader_includes_detail
 
 String ShaderIncludes::Expand(const String& text, const String& descriptor, ResourceProxy* proxy)
 {
@@ -95,7 +95,7 @@ String ShaderIncludes::Expand(const String& text, const String& descriptor, Reso
     std::vector<std::string> chain = {descriptor.CStr()};
     std::string output;
     output.reserve(source.size());
-    ShaderIncludesDetail::Expand(source, descriptor.CStr(), proxy, chain, output);
+    shader_includes_detail::Expand(source, descriptor.CStr(), proxy, chain, output);
     return String(output.c_str(), int(output.size()));
 }
 

@@ -7,12 +7,12 @@
 
 namespace Nimbrel::Utils::Studio {
 
-namespace PatternDetail {
+namespace pattern_detail {
 // Steps the cursor may walk before a search takes over; playback moves it by at most one or
 // two keys per frame.
 constexpr int WalkLimit = 8;
 constexpr double Pi = 3.141592653589793;
-}  // namespace PatternDetail
+}  // namespace pattern_detail
 
 Pattern* Pattern::Clone() const
 {
@@ -100,15 +100,15 @@ float Pattern::Evaluate(double t)
     // the value there depend on the direction of travel.
     int c = std::clamp(cursor, 0, count - 1);
     int steps = 0;
-    while (c > 0 && k[c].time >= t && steps <= PatternDetail::WalkLimit) {
+    while (c > 0 && k[c].time >= t && steps <= pattern_detail::WalkLimit) {
         --c;
         ++steps;
     }
-    while (c < count - 1 && k[c + 1].time < t && steps <= PatternDetail::WalkLimit) {
+    while (c < count - 1 && k[c + 1].time < t && steps <= pattern_detail::WalkLimit) {
         ++c;
         ++steps;
     }
-    if (steps > PatternDetail::WalkLimit) {
+    if (steps > pattern_detail::WalkLimit) {
         const Key* after = std::lower_bound(k, k + count, t, [](const Key& key, double time) { return key.time < time; });
         c = std::max(0, static_cast<int>(after - k) - 1);
     }
@@ -128,7 +128,7 @@ float Pattern::Evaluate(double t)
     case InterpolationLinear:
         return a + (b - a) * u;
     case InterpolationCosine:
-        return a + (b - a) * static_cast<float>(0.5 - 0.5 * std::cos(PatternDetail::Pi * u));
+        return a + (b - a) * static_cast<float>(0.5 - 0.5 * std::cos(pattern_detail::Pi * u));
     case InterpolationSmooth:
         return a + (b - a) * u * u * (3.0f - 2.0f * u);
     case InterpolationRamp:

@@ -21,7 +21,7 @@
 
 namespace Nimbrel::Utils::Studio {
 
-namespace SyncDataFileDetail {
+namespace sync_data_file_detail {
 
 const char* const LoadPrefix = "SyncData::Load(): ";
 
@@ -264,7 +264,7 @@ Bindings DecodeBindings(IO::ByteReader& in, int trackCount)
     return bindings;
 }
 
-}  // namespace SyncDataFileDetail
+}  // namespace sync_data_file_detail
 
 void SyncData::Save(IO::FileSystem* folder) const
 {
@@ -286,7 +286,7 @@ void SyncData::SaveAs(IO::FileSystem* folder, const String& name) const
 
 void SyncData::SaveTemporaryAs(IO::FileSystem* folder, const String& temporaryName) const
 {
-    using namespace SyncDataFileDetail;
+    using namespace sync_data_file_detail;
     if (!folder)
         throw Exception("SyncData::Save(): No folder given");
     IO::ByteWriter out;
@@ -305,7 +305,7 @@ void SyncData::Load(IO::FileSystem* folder)
 
 void SyncData::LoadFrom(IO::FileSystem* folder, const String& name)
 {
-    using namespace SyncDataFileDetail;
+    using namespace sync_data_file_detail;
     if (!folder)
         throw Exception("SyncData::Load(): No folder given");
     const std::vector<uint8_t> bytes = ReadWholeFile(folder, name);
