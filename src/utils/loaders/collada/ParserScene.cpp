@@ -55,7 +55,7 @@ void LookAtMatrix(const float* v, Array<float>& out)
         c[1] = a[2] * b[0] - a[0] * b[2];
         c[2] = a[0] * b[1] - a[1] * b[0];
     };
-    float right[3], trueUp[3];
+    float right[3] = {}, trueUp[3] = {};
     const bool turned = normalise(back) && (cross(up, back, right), normalise(right));
     cross(back, right, trueUp);
     const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
