@@ -6,6 +6,7 @@
 #include "core/Managed.h"
 #include "platform/Clock.h"
 #include "platform/Sleep.h"
+#include "sound/Buffer.h"
 #include "sound/SDLSoundDevice.h"
 #include "utils/audio/ClipAudioStream.h"
 
@@ -240,16 +241,29 @@ TEST(Outlet, ChunksMustLeaveRoomForTwoInTheRing)
     }
 }
 
-// Plays `outlet` on the manual device at about real speed until it is finished (or a time
-// limit), collecting the output. `finishedEarly` is set if the outlet says it is finished
-// before the last frame of the ramp has been played.
+// Waits until the feeder has polled since the output last took frames: the cursor it published
+// is the buffer's. A poll tops the ring up to a chunk before it publishes, so the next piece
+// the test renders (far less than a chunk) finds its audio queued however slowly the feeder
+// runs. For the mono ramp clips, whose 16-bit frames are two bytes.
+bool FeederCaughtUp(ManualSoundDevice& device, const Audio::Outlet& outlet)
+{
+    const int ringFrames = Audio::Outlet::RingBytes / 2;
+    return WaitFor([&] {
+        Sound::Buffer* buffer = device.buffer.load();  // made by the feeder once it runs
+        return outlet.IsFinished() || (buffer && outlet.GetHeardFrames() % ringFrames == buffer->GetPlayPosition() / 2);
+    });
+}
+
+// Plays `outlet` on the manual device, a piece at a time with the feeder caught up before each,
+// until it is finished, collecting the output. `finishedEarly` is set if the outlet says it is
+// finished before the last frame of the ramp has been played.
 std::vector<int> PlayOut(ManualSoundDevice& device, Audio::Outlet& outlet, int lastFrame, bool& finishedEarly)
 {
     std::vector<int> frames;
     bool lastPlayed = false;
     finishedEarly = false;
-    const double start = GetSeconds();
-    while (GetSeconds() - start < 10.0) {
+    const double start = GetSeconds();  // a guard against an outlet that never finishes
+    while (FeederCaughtUp(device, outlet) && GetSeconds() - start < 20.0) {
         if (outlet.IsFinished()) {
             finishedEarly = !lastPlayed;
             break;
@@ -258,8 +272,8 @@ std::vector<int> PlayOut(ManualSoundDevice& device, Audio::Outlet& outlet, int l
             frames.push_back(frame);
             lastPlayed = lastPlayed || frame >= lastFrame - 1;
         }
-        Sleep(8);
     }
+    EXPECT_TRUE(outlet.IsFinished()) << "the feeder stopped polling";
     for (int frame : Frames(device.Render(30000)))
         frames.push_back(frame);
     return frames;
@@ -298,7 +312,7 @@ TEST(Outlet, AShortStreamFinishesOnlyAfterItWasPlayedAndAnEmptyOneAtOnce)
     outlet->Play();
     ASSERT_TRUE(WaitFor([&] { return !Silent(device.Render(1)); }));
     device.Render(400);
-    Sleep(60);
+    ASSERT_TRUE(FeederCaughtUp(device, *outlet));  // it has looked at the cursor since
     EXPECT_FALSE(outlet->IsFinished()) << "finished with 99 frames still to play";
     device.Render(100);
     EXPECT_TRUE(WaitFor([&] { return outlet->IsFinished(); }));
@@ -394,8 +408,8 @@ TEST(Outlet, WhatIsHeardIsWhatTheDevicePlayedUpToItsCursor)
 
 TEST(Outlet, ASeekWhilePlayingDropsTheQueuedAudioAndTheTargetComesNext)
 {
-    // The device takes one frame a millisecond while the feeder serves the seek; audio queued
-    // before it (one to two chunks of 4096 frames) would come first if it were not dropped.
+    // The device takes a frame at a time while the feeder serves the seek; audio queued before
+    // it (one to two chunks of 4096 frames) would come next if it were not dropped.
     ManualSoundDevice device;
     const int frames = 30000;
     Managed<Audio::Clip> clip(Testing::CreateRampClip(frames));
@@ -406,13 +420,13 @@ TEST(Outlet, ASeekWhilePlayingDropsTheQueuedAudioAndTheTargetComesNext)
     device.Render(3000);
 
     outlet->Seek(0.5);  // frame 22050
-    std::vector<int> after;
     ASSERT_TRUE(WaitFor([&] {
-        after.push_back(Frames(device.Render(1))[0]);
-        return after.back() >= 22050;
+        device.Render(1);
+        return outlet->HasServedSeeks();
     }));
-    EXPECT_LT(after.size(), 1000u) << "the queued audio played before the seek";
-    const int first = after.back();
+    // A frame taken while the queue restarted may be lost, no more.
+    const int first = Frames(device.Render(1))[0];
+    EXPECT_GE(first, 22050) << "the queued audio plays after the seek";
     EXPECT_LE(first, 22050 + 8) << "the target's first frames were skipped";
     bool finishedEarly = false;
     std::vector<int> rest = PlayOut(device, *outlet, frames - 1, finishedEarly);
@@ -434,18 +448,18 @@ TEST(Outlet, ALoopRepeatsSampleExactlyAndALoopChangedWhilePlayingIsHeardAtOnce)
     ASSERT_TRUE(WaitFor([&] { return outlet->HasServedLoop(); }));
     outlet->Play();
 
-    // Renders at about the device's pace until `count` more frames came out after the first
-    // sound, in pieces of uneven size.
+    // Renders until `count` more frames came out after the first sound, in pieces of uneven
+    // size, the feeder caught up before each.
     std::vector<int> played;
     const auto collect = [&](size_t count) {
         const size_t target = played.size() + count;
-        const double start = GetSeconds();
+        const double start = GetSeconds();  // a guard against an output that stopped
         for (int piece = 0; played.size() < target && GetSeconds() - start < 20.0; ++piece) {
+            ASSERT_TRUE(FeederCaughtUp(device, *outlet));
             for (int frame : Frames(device.Render(97 + 61 * (piece % 4)))) {
                 if (frame >= 0 || !played.empty())
                     played.push_back(frame);
             }
-            Sleep(8);
         }
         ASSERT_GE(played.size(), target) << "the output stopped";
     };
