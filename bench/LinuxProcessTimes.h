@@ -1,6 +1,6 @@
 #pragma once
 // What Linux tells of this process in /proc: the CPU time of each of its threads and the
-// system's load average, for soak tests that report where the time went.
+// system's load average, for soak benchmarks that report where the time went.
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace Nimbrel::Testing {
+namespace Nimbrel::Bench {
 
 struct ThreadTime {
     std::string name;
@@ -59,4 +59,4 @@ inline int MainThreadId()
     return static_cast<int>(getpid());
 }
 
-}  // namespace Nimbrel::Testing
+}  // namespace Nimbrel::Bench
