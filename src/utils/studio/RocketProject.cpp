@@ -106,6 +106,10 @@ std::string RocketProject::Write() const
 
 void RocketProject::WriteTrackFiles(const std::string& folder) const
 {
+    // Checked before anything is written: a name must not lead out of the folder.
+    for (const Track& track : tracks)
+        if (track.name.find('/') != std::string::npos)
+            throw Exception(String::Format("Rocket: The track name '%s' can not be a file name", track.name.c_str()));
     for (const Track& track : tracks) {
         std::vector<uint8_t> bytes;
         auto append = [&bytes](const void* value, size_t size) {

@@ -33,7 +33,8 @@ struct RocketProject {
     // The player's track files, one "NAME.track" per track in the folder (which must exist):
     // the key count, then per key its row, value and interpolation byte (32-bit integers and
     // floats in the machine's byte order), each through IO::ReplaceFile. Throws "Rocket: Could
-    // not write '<path>': <why>".
+    // not write '<path>': <why>", and before writing anything "Rocket: The track name '<name>'
+    // can not be a file name" for a name with a '/'.
     void WriteTrackFiles(const std::string& folder) const;
 };
 

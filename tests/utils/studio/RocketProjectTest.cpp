@@ -3,6 +3,8 @@
 #include "core/Exception.h"
 #include "utils/studio/RocketProject.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,6 +91,25 @@ TEST(RocketProjectTest, FilesThatAreNoProjectAreRefusedSayingWhy)
             EXPECT_STREQ(e.GetMessage().CStr(), c.message) << c.text;
         }
     }
+}
+
+TEST(RocketProjectTest, TrackFilesAreWrittenInTheFolderOnly)
+{
+    Nimbrel::Testing::TempFolder folder;
+    folder.MakeFolder("tracks");
+    RocketProject project;
+    project.tracks.push_back({"camera:fov", {{16, 60.0f, Rocket::InterpolationLinear}}});
+    project.WriteTrackFiles(folder / "tracks");
+    EXPECT_EQ(folder.Read("tracks/camera:fov.track").size(), 4u + 9u);
+
+    project.tracks.push_back({"../escape", {}});
+    try {
+        project.WriteTrackFiles(folder / "tracks");
+        ADD_FAILURE() << "a name leading out of the folder was written";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.GetMessage().CStr(), "Rocket: The track name '../escape' can not be a file name");
+    }
+    EXPECT_FALSE(folder.Exists("escape.track"));
 }
 
 }  // namespace rocket_project_test
