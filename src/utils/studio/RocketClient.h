@@ -65,6 +65,11 @@ private:
         std::vector<Rocket::Key> keys;
     };
 
+    // The steps of Update.
+    void StartConnecting(double now);
+    void Receive(double bpm, Requests& requests);
+    void AskForTracks();
+    void ReportRow(double seconds, double bpm);
     void Drop(Requests& requests, const String& why);
     void Apply(const Rocket::Command& command, double bpm, Requests& requests);
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace Nimbrel::Utils::Studio {
 
@@ -49,16 +51,10 @@ void CheckRowsPerBeat(double rowsPerBeat, const char* what)
         throw Exception(String::Format("%s: %g rows a beat is outside 1 to 16", what, rowsPerBeat));
 }
 
-}  // namespace rocket_conversion_detail
-
-using namespace rocket_conversion_detail;
-
-void ImportRocketProject(const RocketProject& project, double rowsPerBeat, SyncData& sync)
+// The qtick of every key of every track; throws for a key past the Studio's range.
+std::vector<std::vector<int64_t>> KeyTimes(const RocketProject& project, double rowsPerBeat)
 {
-    CheckRowsPerBeat(rowsPerBeat, "Rocket import");
     const double qticksPerRow = QticksPerBeat / rowsPerBeat;
-    // The qtick of every key first, so that nothing is added to the sync data for a project
-    // that does not fit.
     std::vector<std::vector<int64_t>> times(project.tracks.size());
     for (size_t t = 0; t < project.tracks.size(); ++t)
         for (const Rocket::Key& key : project.tracks[t].keys) {
@@ -68,53 +64,76 @@ void ImportRocketProject(const RocketProject& project, double rowsPerBeat, SyncD
                                                key.row, project.tracks[t].name.c_str()));
             times[t].push_back(qtick);
         }
+    return times;
+}
 
-    sync.Clear();
-    // Tracks by group, in the order the groups first appear.
-    std::map<std::string, int> groupIndex;
-    std::vector<std::vector<size_t>> groupTracks;
-    std::vector<std::string> groupNames;
+// The tracks of one group: those whose names share the part before the colon.
+struct Group {
+    std::string name;
+    std::vector<size_t> tracks;
+};
+
+// The groups in the order they first appear.
+std::vector<Group> GroupTracks(const RocketProject& project)
+{
+    std::map<std::string, size_t> indexOf;
+    std::vector<Group> groups;
     for (size_t t = 0; t < project.tracks.size(); ++t) {
         const std::string& name = project.tracks[t].name;
-        const size_t colon = name.find(':');
-        const std::string group = name.substr(0, colon);
-        auto [at, added] = groupIndex.emplace(group, static_cast<int>(groupNames.size()));
-        if (added) {
-            groupNames.push_back(group);
-            groupTracks.emplace_back();
-        }
-        groupTracks[static_cast<size_t>(at->second)].push_back(t);
+        auto [at, added] = indexOf.emplace(name.substr(0, name.find(':')), groups.size());
+        if (added)
+            groups.push_back({at->first, {}});
+        groups[at->second].tracks.push_back(t);
     }
-    for (size_t g = 0; g < groupNames.size(); ++g) {
-        TrackGroup* group = sync.GetTrackGroup(sync.AddTrackGroup(("." + groupNames[g]).c_str()));
-        int64_t first = std::numeric_limits<int64_t>::max(), last = 0;
-        for (size_t t : groupTracks[g]) {
-            std::string probe = project.tracks[t].name;
-            const size_t colon = probe.find(':');
-            if (colon != std::string::npos)
-                probe[colon] = '.';
-            const int track = sync.AddTrack(("." + probe).c_str());
-            group->AddTrack(sync.GetTrack(track));
-            sync.BindProbe(track, sync.GetProbeProxy()->GetProbe(probe.c_str()));
-            for (int64_t time : times[t]) {
-                first = std::min(first, time);
-                last = std::max(last, time);
-            }
-        }
-        // From the bar of the first key to the bar after the last one.
-        const int64_t start = first == std::numeric_limits<int64_t>::max() ? 0 : first / QticksPerBar * QticksPerBar;
-        const int64_t end = (std::max(last, start) / QticksPerBar + 1) * QticksPerBar;
-        Block* block = sync.GetBlock(sync.CreateBlock(static_cast<int>(start), static_cast<int>(end - start), group));
-        for (size_t i = 0; i < groupTracks[g].size(); ++i) {
-            const size_t t = groupTracks[g][i];
-            Pattern* pattern = block->GetPattern(static_cast<int>(i));
-            for (size_t k = 0; k < project.tracks[t].keys.size(); ++k) {
-                const Rocket::Key& key = project.tracks[t].keys[k];
-                pattern->SetKey(Key{ToStudio(key.interpolation), key.value, key.value,
-                                    static_cast<int32_t>(times[t][k] - start)});
-            }
+    return groups;
+}
+
+// One track group, its tracks bound to the probes of their names, and one block from the bar
+// of the group's first key to the bar after its last one.
+void ImportGroup(const Group& imported, const RocketProject& project, const std::vector<std::vector<int64_t>>& times,
+                 SyncData& sync)
+{
+    TrackGroup* group = sync.GetTrackGroup(sync.AddTrackGroup(("." + imported.name).c_str()));
+    int64_t first = std::numeric_limits<int64_t>::max(), last = 0;
+    for (size_t t : imported.tracks) {
+        std::string probe = project.tracks[t].name;
+        const size_t colon = probe.find(':');
+        if (colon != std::string::npos)
+            probe[colon] = '.';
+        const int track = sync.AddTrack(("." + probe).c_str());
+        group->AddTrack(sync.GetTrack(track));
+        sync.BindProbe(track, sync.GetProbeProxy()->GetProbe(probe.c_str()));
+        for (int64_t time : times[t]) {
+            first = std::min(first, time);
+            last = std::max(last, time);
         }
     }
+    const int64_t start = first == std::numeric_limits<int64_t>::max() ? 0 : first / QticksPerBar * QticksPerBar;
+    const int64_t end = (std::max(last, start) / QticksPerBar + 1) * QticksPerBar;
+    Block* block = sync.GetBlock(sync.CreateBlock(static_cast<int>(start), static_cast<int>(end - start), group));
+    for (size_t i = 0; i < imported.tracks.size(); ++i) {
+        const size_t t = imported.tracks[i];
+        Pattern* pattern = block->GetPattern(static_cast<int>(i));
+        for (size_t k = 0; k < project.tracks[t].keys.size(); ++k) {
+            const Rocket::Key& key = project.tracks[t].keys[k];
+            pattern->SetKey(Key{ToStudio(key.interpolation), key.value, key.value, static_cast<int32_t>(times[t][k] - start)});
+        }
+    }
+}
+
+}  // namespace rocket_conversion_detail
+
+using namespace rocket_conversion_detail;
+
+void ImportRocketProject(const RocketProject& project, double rowsPerBeat, SyncData& sync)
+{
+    CheckRowsPerBeat(rowsPerBeat, "Rocket import");
+    // Every key's time first, so that nothing is added to the sync data for a project that
+    // does not fit.
+    const std::vector<std::vector<int64_t>> times = KeyTimes(project, rowsPerBeat);
+    sync.Clear();
+    for (const Group& group : GroupTracks(project))
+        ImportGroup(group, project, times, sync);
 }
 
 RocketProject ExportRocketProject(const SyncData& sync, double rowsPerBeat)
