@@ -1,6 +1,8 @@
 #include "VideoFile.h"
 
 #include "core/Exception.h"
+#include "core/Managed.h"
+#include "io/NativeFileSystem.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -384,11 +386,15 @@ void VideoFile::Finish()
         ThrowIfFailed();
     }
     encoder.reset();
-    std::error_code error;
-    std::filesystem::rename(temporary, settings.path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw Exception(String::Format("Capture: Can not name the video '%s'", settings.path.c_str()));
+    try {
+        // Flushed to the disk before and after the rename, like every file the host writes.
+        Managed<IO::NativeFileSystem> native(IO::NativeFileSystem::Create(""));
+        native->MoveFile(temporary.c_str(), settings.path.c_str());
+    } catch (const Exception& error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw Exception(String::Format("Capture: Can not name the video '%s': %s", settings.path.c_str(),
+                                       error.GetMessage().CStr()));
     }
 }
 

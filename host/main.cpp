@@ -277,6 +277,79 @@ void Configure(Utils::Application& application, Graphics::Device::Factory* backe
     application.SetTitle("Nimbrel 2");
 }
 
+// The Studio's project in the content's "sync/" folder, and the sync editor when one is named.
+void OpenStudioProject(Utils::Studio::Root& root, const CommandLine& line, bool archive, IO::StdOutStream& out)
+{
+    // The folder is made when it is missing, so that the first save has somewhere to go; the
+    // engine's native file system makes no folders, and an archive takes none.
+    if (!archive) {
+        std::error_code noFolder;
+        std::filesystem::create_directories(std::filesystem::path(line.data.CStr()) / "sync", noFolder);
+    }
+    root.SetDataFolder(Utils::Studio::FolderResource(root.GetApplication()->GetResourceProxy(), "sync/"));
+    // A missing or damaged project does not keep the demo from starting.
+    const String projectMessage = LoadStudioProject(root, !line.noStudio);
+    if (projectMessage.Length() > 0)
+        out.WriteText(projectMessage);
+    // The sync editor's save writes the player's track files beside the Studio's project.
+    if (line.rocketHost.Length() > 0)
+        root.ConnectRocket(line.rocketHost, line.rocketPort, std::string(line.data.CStr()) + "/sync/rocket");
+}
+
+// What the frame loop drives, made by Play.
+struct Running {
+    Utils::Application& application;
+    Utils::Studio::Root& root;
+    Utils::ResourceWatch& watch;
+    int fontEntry;
+    bool watching;  // content files are reloaded when edited
+    Presentation& presentation;
+    std::optional<Soundtrack>& soundtrack;
+    std::optional<CaptureRun>& capture;
+    std::optional<Soak>& soak;
+};
+
+// Edited content files in use from this frame on.
+void FollowEdits(const Running& run)
+{
+    if (!run.watching || run.watch.Update() == 0)
+        return;
+    // A new font lays the whole Studio out again: only when the font was reloaded.
+    Utils::Typography::FontFace* font = run.watch.Get<Utils::Typography::FontFace>(run.fontEntry);
+    if (font != run.root.GetFontFacePointer())
+        run.root.SetFont(Utils::GUI::FontResource(font));
+    run.soundtrack->Follow(run.presentation.GetMusic());
+    ReturnFreeHeapMemory();
+}
+
+// Draws frames until the window closes, Escape is pressed, the capture has its last frame or the
+// soak its time.
+void RunFrames(const Running& run, const CommandLine& line, IO::StdOutStream& out, double processStart)
+{
+    int passes = 0;
+    Utils::ProbeValue<float> framesPerSecond("FPS");
+    while (run.application.Update()) {
+        // The frame drawn in the first pass is the one the second pass presented.
+        if (++passes == 2 && line.startupTime)
+            out.WriteText(String::Format("first frame presented after %.3f s\n", GetSeconds() - processStart));
+        framesPerSecond = static_cast<float>(run.application.GetFPS());
+        FollowEdits(run);
+        if (run.capture)
+            run.capture->BeginFrame();
+        run.presentation.Draw(static_cast<float>(run.root.GetTime()));
+        if (run.capture)
+            run.capture->StepClock();
+        run.root.Frame();
+        // After the Studio's Frame, which resets every probe: read by the next frame.
+        if (run.soundtrack)
+            run.soundtrack->Update(run.application.GetFrameTime());
+        if (run.capture && run.capture->WriteFrame(out))
+            break;
+        if (run.soak && !run.soak->EndFrame())
+            break;
+    }
+}
+
 int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
 {
     Graphics::GL2CGDeviceFactory backend;
@@ -310,21 +383,8 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
         if (!line.capture)
             soundtrack.emplace(*application, *root.operator->(), presentation.GetMusic());
 
-        // The Studio's folder is made when it is missing, so that the first save has somewhere
-        // to go; the engine's native file system makes no folders, and an archive takes none.
-        if (!archive) {
-            std::error_code noFolder;
-            std::filesystem::create_directories(std::filesystem::path(line.data.CStr()) / "sync", noFolder);
-        }
-        root->SetDataFolder(Utils::Studio::FolderResource(proxy, "sync/"));
-        // A missing or damaged project does not keep the demo from starting.
-        const String projectMessage = LoadStudioProject(*root.operator->(), !line.noStudio);
-        if (projectMessage.Length() > 0)
-            out.WriteText(projectMessage);
+        OpenStudioProject(*root.operator->(), line, archive, out);
         proxy->Collect();
-        // The sync editor's save writes the player's track files beside the Studio's project.
-        if (line.rocketHost.Length() > 0)
-            root->ConnectRocket(line.rocketHost, line.rocketPort, std::string(line.data.CStr()) + "/sync/rocket");
 
         std::optional<CaptureRun> capture;
         if (line.capture)
@@ -345,35 +405,9 @@ int Play(const CommandLine& line, IO::StdOutStream& out, double processStart)
         // The first frame reads the values of its own time too.
         root->GetSyncData()->Evaluate(root->GetTimeQticks());
 
-        int passes = 0;
-        Utils::ProbeValue<float> framesPerSecond("FPS");
-        while (application->Update()) {
-            // The frame drawn in the first pass is the one the second pass presented.
-            if (++passes == 2 && line.startupTime)
-                out.WriteText(String::Format("first frame presented after %.3f s\n", GetSeconds() - processStart));
-            framesPerSecond = static_cast<float>(application->GetFPS());
-            if (watching && watch->Update() > 0) {
-                // A new font lays the whole Studio out again: only when the font was reloaded.
-                Utils::Typography::FontFace* font = watch->Get<Utils::Typography::FontFace>(fontEntry);
-                if (font != root->GetFontFacePointer())
-                    root->SetFont(Utils::GUI::FontResource(font));
-                soundtrack->Follow(presentation.GetMusic());
-                ReturnFreeHeapMemory();
-            }
-            if (capture)
-                capture->BeginFrame();
-            presentation.Draw(static_cast<float>(root->GetTime()));
-            if (capture)
-                capture->StepClock();
-            root->Frame();
-            // After the Studio's Frame, which resets every probe: read by the next frame.
-            if (soundtrack)
-                soundtrack->Update(application->GetFrameTime());
-            if (capture && capture->WriteFrame(out))
-                break;
-            if (soak && !soak->EndFrame())
-                break;
-        }
+        RunFrames(Running{*application, *root.operator->(), *watch, fontEntry, watching, presentation, soundtrack,
+                          capture, soak},
+                  line, out, processStart);
         if (capture)
             capture->ThrowUnlessComplete();
         // The music goes first, waiting for the outlet's feeder; then the content, then the
