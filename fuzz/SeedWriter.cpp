@@ -396,7 +396,7 @@ void NsgSeeds()
 
 // COLLADA: a small scene from the tests' writer (a textured cube, a sphere, a light and an
 // animation), and by hand the shapes of primitives, a matrix channel, a camera, a skinned
-// instance and the same scene in UTF-16.
+// instance, the same scene in UTF-16, and .zae archives with and without textures inside.
 void ColladaSeeds()
 {
     auto text = [](const std::string& document) { return Bytes(document.begin(), document.end()); };
@@ -504,6 +504,29 @@ void ColladaSeeds()
     Writers::WriteZip(temp / "scene.zae", {{"manifest.xml", "<dae_root>./models/my%20scene.dae</dae_root>", false},
                                            {"models/my scene.dae", scene, true}});
     Seed("collada", "archive.zae", text(temp.Read("scene.zae")));
+
+    // An archive that holds its textures: one beside the document (stored), one a folder up
+    // through "..", deflated, and one the archive lacks, looked for beside it.
+    Testing::ColladaWriter archived;
+    archived.AddImage("near", "maps/red.png");
+    archived.AddImage("far", "../shared/red.png");
+    archived.AddImage("gone", "maps/gone.png");
+    archived.AddTextureEffect("near-fx", "near");
+    archived.AddTextureEffect("far-fx", "far");
+    archived.AddTextureEffect("gone-fx", "gone");
+    for (const char* name : {"near", "far", "gone"})
+        archived.AddMaterial(std::string(name) + "-m", std::string(name) + "-fx");
+    archived.AddMesh(Testing::CubeMesh("cube", 0.5f));
+    archived.AddNode("<node id=\"a\">" + Testing::ColladaWriter::Instance("cube", "near-m") + "</node>");
+    archived.AddNode("<node id=\"b\">" + Testing::ColladaWriter::Instance("cube", "far-m") + "</node>");
+    archived.AddNode("<node id=\"c\">" + Testing::ColladaWriter::Instance("cube", "gone-m") + "</node>");
+    const Bytes red = Testing::EncodePngRgb(2, 1, Bytes{255, 0, 0, 255, 0, 0});
+    const std::string redText(red.begin(), red.end());
+    Writers::WriteZip(temp / "textured.zae", {{"manifest.xml", "<dae_root>./models/ship.dae</dae_root>", false},
+                                              {"models/ship.dae", archived.Text(), true},
+                                              {"models/maps/red.png", redText, false},
+                                              {"shared/red.png", redText, true}});
+    Seed("collada", "textured-archive.zae", text(temp.Read("textured.zae")));
 }
 
 // glTF: the tests' quad with its buffer embedded, in a GLB and beside the document; primitives
