@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 namespace Nimbrel::Utils::Loaders::COLLADA {
 
@@ -38,15 +39,14 @@ inline String LocalId(const String& reference)
 template <class T>
 class Table {
 public:
-    // Takes over the caller's reference. A key already in the table keeps its object and the
-    // new one is released (false). Objects without a key are kept but cannot be found.
-    bool Add(const String& key, T* object)
+    // Holds the object. A key already in the table keeps its object and the new one is not
+    // held (false). Objects without a key are kept but cannot be found.
+    bool Add(const String& key, Managed<T> owned)
     {
-        Managed<T> owned(object);
         if (key.Length() > 0 && !positions.try_emplace(key, objects.Count()).second)
             return false;
         keys.Add(key);
-        objects.Add(owned);
+        objects.Add(std::move(owned));
         return true;
     }
     // Null when the key is not there.

@@ -77,7 +77,7 @@ private:
     // Adds the object (the caller's reference) to the table; an id met before keeps its first
     // object, and the later one is noted in the log. Exporters do repeat ids now and then.
     template <class T>
-    void Keep(Table<T>& table, String key, T* object, Xml::Element* element);
+    void Keep(Table<T>& table, String key, Managed<T> object, Xml::Element* element);
     void Ignore(Xml::Element* element);
     void NotSupported(Xml::Element* element);
     String Require(Xml::Element* element, const char* attribute, const char* message);

@@ -58,7 +58,7 @@ void Parser::ParseAnimationSampler(Xml::Element* element)
     }
     if (sampler->id.Length() > 0) {
         AnimationSampler* kept = sampler.Get();
-        Keep(document->samplers, kept->id, sampler.Detach(), element);
+        Keep(document->samplers, kept->id, std::move(sampler), element);
     }
 }
 
@@ -128,7 +128,7 @@ void Parser::ParseMorph(Xml::Element* element, const String& id)
     if (!targets) {
         AddHint("morph has no targets, drawn as its base mesh", element);
         if (id.Length() > 0)
-            Keep(document->skins, id, morph.Detach(), element);
+            Keep(document->skins, id, std::move(morph), element);
         return;
     }
     for (Xml::Element* input = targets->GetFirstChild(); input; input = input->GetNextSibling()) {
@@ -153,7 +153,7 @@ void Parser::ParseMorph(Xml::Element* element, const String& id)
         Fail(String::Format("morph has %d weights for %d targets", morph->morphWeights->floats.Count(), targetCount),
              targets);
     if (id.Length() > 0)
-        Keep(document->skins, id, morph.Detach(), element);
+        Keep(document->skins, id, std::move(morph), element);
 }
 
 void Parser::ParseSkin(Xml::Element* element, const String& id)
@@ -214,7 +214,7 @@ void Parser::ParseSkin(Xml::Element* element, const String& id)
     }
     if (id.Length() > 0) {
         Skin* kept = skin.Get();
-        Keep(document->skins, kept->id, skin.Detach(), element);
+        Keep(document->skins, kept->id, std::move(skin), element);
     }
 }
 

@@ -28,7 +28,7 @@ void Parser::ParseMaterial(Xml::Element* material)
                 Managed<Material> entry(new Material());
                 entry->id = id;
                 entry->effect = LocalId(url);
-                Keep(document->materials, id, entry.Detach(), material);
+                Keep(document->materials, id, std::move(entry), material);
             }
         } else {
             Ignore(child);
@@ -52,7 +52,7 @@ void Parser::ParseEffect(Xml::Element* element)
             Ignore(child);
     }
     Effect* kept = effect.Get();
-    Keep(document->effects, kept->id, effect.Detach(), element);
+    Keep(document->effects, kept->id, std::move(effect), element);
 }
 
 void Parser::ParseProfileCommon(Xml::Element* profile, Effect& effect)
@@ -109,8 +109,7 @@ void Parser::ParseShading(Xml::Element* model, Effect& effect)
                 String sid = value->GetAttribute("sid");
                 if (effect.id.Length() > 0 && sid.Length() > 0) {
                     color->key = effect.id + "/common/" + sid;
-                    color->AddRef();
-                    Keep(document->attributes, color->key, color.Get(), value);
+                    Keep(document->attributes, color->key, color, value);
                 }
                 effect.colors[name] = color;
             }
@@ -135,7 +134,7 @@ void Parser::ParseNewParam(Xml::Element* newparam, Effect& effect)
             Managed<Surface> surface(new Surface());
             surface->image = from->GetInnerText();
             if (key.Length() > 0)
-                Keep(document->surfaces, key, surface.Detach(), child);
+                Keep(document->surfaces, key, std::move(surface), child);
         } else if (name == "sampler2D") {
             Xml::Element* source = collada_effects_detail::FindChild(child, "source");
             if (!source) {
@@ -145,7 +144,7 @@ void Parser::ParseNewParam(Xml::Element* newparam, Effect& effect)
             Managed<Sampler2D> sampler(new Sampler2D());
             sampler->source = source->GetInnerText();
             if (key.Length() > 0)
-                Keep(document->samplers2D, key, sampler.Detach(), child);
+                Keep(document->samplers2D, key, std::move(sampler), child);
         } else {
             Ignore(child);
         }
@@ -171,7 +170,7 @@ void Parser::ParseImage(Xml::Element* element)
         }
     }
     Image* kept = image.Get();
-    Keep(document->images, kept->id, image.Detach(), element);
+    Keep(document->images, kept->id, std::move(image), element);
 }
 
 }  // namespace Nimbrel::Utils::Loaders::COLLADA

@@ -42,8 +42,8 @@ void Parser::ParseMesh(Xml::Element* element, const String& id)
     Managed<MeshParts> parts(new MeshParts());
     Guard(element, [&] { assembly.Finish(parts->symbols); });
     // A geometry without an id cannot be instanced: it is read for its errors only.
-    if (id.Length() > 0 && document->meshes.Add(id, mesh.Detach()))
-        document->meshParts.Add(id, parts.Detach());
+    if (id.Length() > 0 && document->meshes.Add(id, std::move(mesh)))
+        document->meshParts.Add(id, std::move(parts));
     else if (id.Length() > 0)
         AddHint("duplicate id '" + id + "', the later element ignored", element->GetParent());
 }
@@ -77,7 +77,7 @@ void Parser::ParseSource(Xml::Element* element)
     if (!source->hasAccessor)
         source->count = values;
     const String id = source->id;
-    Keep(document->sources, id, source.Detach(), element);
+    Keep(document->sources, id, std::move(source), element);
 }
 
 void Parser::ParseAccessor(Xml::Element* technique, Source& source)

@@ -4,6 +4,8 @@
 #include "core/Exception.h"
 #include "utils/loaders/collada/Parser.h"
 
+#include <utility>
+
 namespace Nimbrel::Utils::Loaders::COLLADA {
 
 template <class Body>
@@ -19,9 +21,9 @@ void Parser::Guard(Xml::Element* element, Body body)
 }
 
 template <class T>
-void Parser::Keep(Table<T>& table, String key, T* object, Xml::Element* element)
+void Parser::Keep(Table<T>& table, String key, Managed<T> object, Xml::Element* element)
 {
-    if (!table.Add(key, object))
+    if (!table.Add(key, std::move(object)))
         AddHint("duplicate id '" + key + "', the later element ignored", element);
 }
 

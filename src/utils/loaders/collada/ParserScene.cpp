@@ -86,7 +86,7 @@ void Parser::ParseVisualScene(Xml::Element* element)
             Ignore(child);
     }
     Scene* kept = scene.Get();
-    Keep(document->scenes, kept->id, scene.Detach(), element);
+    Keep(document->scenes, kept->id, std::move(scene), element);
 }
 
 Node* Parser::ParseNode(Xml::Element* element)
@@ -115,8 +115,7 @@ Node* Parser::ParseNode(Xml::Element* element)
                 collada_scene_detail::Transpose(transformation->values);
             if (node->id.Length() > 0 && transformation->sid.Length() > 0) {
                 transformation->key = node->id + "/" + transformation->sid;
-                transformation->AddRef();
-                Keep(document->transformations, transformation->key, transformation.Get(), child);
+                Keep(document->transformations, transformation->key, transformation, child);
             }
             node->transformations.Add(transformation);
         } else if (name == "lookat") {
@@ -147,8 +146,7 @@ Node* Parser::ParseNode(Xml::Element* element)
         }
     }
     if (node->id.Length() > 0) {
-        node->AddRef();
-        Keep(document->nodes, node->id, node.Get(), element);
+        Keep(document->nodes, node->id, node, element);
     }
     Leave();
     return node.Detach();
@@ -197,7 +195,7 @@ void Parser::ParseLight(Xml::Element* element)
     light->id = element->GetAttribute("id");
     ParseLightParameters(element, *light);
     Light* kept = light.Get();
-    Keep(document->lights, kept->id, light.Detach(), element);
+    Keep(document->lights, kept->id, std::move(light), element);
 }
 
 // The light element itself and its extra: the type from technique_common, parameters from the
@@ -243,8 +241,7 @@ void Parser::ParseLightParameters(Xml::Element* holder, Light& light)
             String sid = parameter->GetAttribute("sid");
             if (light.id.Length() > 0 && sid.Length() > 0) {
                 attribute->key = light.id + "/" + sid;
-                attribute->AddRef();
-                Keep(document->attributes, attribute->key, attribute.Get(), parameter);
+                Keep(document->attributes, attribute->key, attribute, parameter);
             }
             light.parameters.Add(parameterName, attribute);
         }
@@ -280,7 +277,7 @@ void Parser::ParseCamera(Xml::Element* element)
         }
     }
     Camera* kept = camera.Get();
-    Keep(document->cameras, kept->id, camera.Detach(), element);
+    Keep(document->cameras, kept->id, std::move(camera), element);
 }
 
 void Parser::ParseCameraTechniques(Xml::Element* extra, Camera& camera)
@@ -316,8 +313,7 @@ void Parser::ParseCameraParameters(Xml::Element* holder, Camera& camera, bool co
         String sid = parameter->GetAttribute("sid");
         if (camera.id.Length() > 0 && sid.Length() > 0) {
             attribute->key = camera.id + "/" + sid;
-            attribute->AddRef();
-            Keep(document->attributes, attribute->key, attribute.Get(), parameter);
+            Keep(document->attributes, attribute->key, attribute, parameter);
         }
         camera.parameters[name] = attribute;
     }
