@@ -66,6 +66,22 @@ std::string Png(int width)
     return std::string(bytes.begin(), bytes.end());
 }
 
+ImageBytes PngBytes(int width)
+{
+    const std::string png = Png(width);
+    return ImageBytes(png.begin(), png.end());
+}
+
+// An archive whose manifest names models/ship.dae, the TexturedScene of `path`, with images of
+// the width at models/maps/red.png (stored) and shared/red.png (deflated).
+std::vector<uint8_t> ShipArchive(const std::string& path, int width)
+{
+    return Archive({{"manifest.xml", Manifest("models/ship.dae"), false},
+                    {"models/ship.dae", TexturedScene(path), true},
+                    {"models/maps/red.png", Png(width), false},
+                    {"shared/red.png", Png(width), true}});
+}
+
 }  // namespace collada_archive_test
 
 using namespace collada_archive_test;
@@ -159,14 +175,9 @@ TEST(ColladaArchive, TexturesLoadFromTheArchive)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         ColladaFiles files;
-        files.PutBytes("scenes/ship.zae",
-                       Archive({{"manifest.xml", Manifest("models/ship.dae"), false},
-                                {"models/ship.dae", TexturedScene(c.path), true},
-                                {"models/maps/red.png", Png(2), false},
-                                {"shared/red.png", Png(2), true}}));
-        const std::string one = Png(1);
-        files.PutBytes("scenes/models/maps/red.png", ImageBytes(one.begin(), one.end()));
-        files.PutBytes("scenes/models/maps/outside.png", ImageBytes(one.begin(), one.end()));
+        files.PutBytes("scenes/ship.zae", ShipArchive(c.path, 2));
+        files.PutBytes("scenes/models/maps/red.png", PngBytes(1));
+        files.PutBytes("scenes/models/maps/outside.png", PngBytes(1));
         Managed<Utils::Scene> scene = files.Load("scenes/ship.zae");
         Utils::SceneGraph::Material* material = scene->GetMaterial("m");
         ASSERT_NE(material, nullptr);
@@ -201,19 +212,9 @@ TEST(ColladaArchive, ATextureFromAnArchiveReloadsFromItsArchive)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        auto archive = [&](int width) {
-            return Archive({{"manifest.xml", Manifest("models/ship.dae"), false},
-                            {"models/ship.dae", TexturedScene(c.path), true},
-                            {"models/maps/red.png", Png(width), false},
-                            {"shared/red.png", Png(width), true}});
-        };
-        auto beside = [](int width) {
-            const std::string png = Png(width);
-            return ImageBytes(png.begin(), png.end());
-        };
         ColladaFiles files;
-        files.PutBytes("scenes/ship.zae", archive(2));
-        files.PutBytes("scenes/models/maps/outside.png", beside(2));
+        files.PutBytes("scenes/ship.zae", ShipArchive(c.path, 2));
+        files.PutBytes("scenes/models/maps/outside.png", PngBytes(2));
         Managed<Utils::Scene> scene = files.Load("scenes/ship.zae");
         ASSERT_EQ(scene->GetMaterial("m")->GetParameterCount(), 1);
         const String descriptor = scene->GetMaterial("m")->GetParameter(0)->GetTexture().GetDescriptor();
@@ -222,8 +223,8 @@ TEST(ColladaArchive, ATextureFromAnArchiveReloadsFromItsArchive)
         files.proxy->GetFiles(Utils::ResourceType::Texture, descriptor, read);
         EXPECT_TRUE(read.Contains(c.file)) << descriptor.CStr();
 
-        files.PutBytes("scenes/ship.zae", archive(3));
-        files.PutBytes("scenes/models/maps/outside.png", beside(3));
+        files.PutBytes("scenes/ship.zae", ShipArchive(c.path, 3));
+        files.PutBytes("scenes/models/maps/outside.png", PngBytes(3));
         Managed<Graphics::Texture2D> reloaded(static_cast<Graphics::Texture2D*>(
             files.proxy->Reload(nullptr, Utils::ResourceType::Texture, descriptor)));
         EXPECT_EQ(reloaded->GetWidth(), 3);
