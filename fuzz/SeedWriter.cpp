@@ -490,8 +490,10 @@ void ColladaSeeds()
         utf16.insert(utf16.end(), {uint8_t(c), 0});
     Seed("collada", "utf16.dae", utf16);
 
-    // A skin of two joints found below its instance's skeleton, with weights through a source.
+    // A skin of two joints found below its instance's skeleton, with weights through a source,
+    // and the same skin over a morph of its mesh.
     Seed("collada", "skinned.dae", text(Testing::SkinnedStrip::ColladaFile()));
+    Seed("collada", "skinned-morphed.dae", text(Testing::SkinnedStrip::ColladaFile(true)));
 
     // A morph of a quad by two target meshes, both weights animated by one channel, and the
     // same as displacements (RELATIVE) with a channel a weight addressed after the controller.
@@ -626,6 +628,7 @@ void GltfSeeds()
 
     // A skin of two joints with inverse binds, joints as bytes and a rotation channel on one.
     Seed("gltf", "skinned.glb", Testing::SkinnedStrip::GltfFile().Glb());
+    Seed("gltf", "skinned-morphed.glb", Testing::SkinnedStrip::GltfFile(true).Glb());
 
     // Morph targets with position and normal deltas, mesh and node weights and a weights channel.
     Testing::GltfWriter morphed = Testing::MorphedQuad::GltfFile(", \"weights\": [0.5, 0]", ", \"weights\": [0, 1]");
