@@ -68,7 +68,8 @@ int main(int argc, char** argv)
         ScopedPush<Math::Vector3t<float>> specular(state->specularColors, Math::Vector3t<float>(0.5f, 0.5f, 0.5f));
 
         for (int frame = 1; application->Update(); ++frame) {
-            const float t = static_cast<float>(application->GetTime());
+            // A picture is drawn at a fixed step of 1/60 s, so that it is the same on any machine.
+            const float t = frames > 0 ? frame / 60.0f : static_cast<float>(application->GetTime());
             device->Clear(Graphics::ClearColor | Graphics::ClearDepth, 0.05f, 0.03f, 0.09f, 1.0f, 1.0f, 0);
             // Once around the scene every 20 seconds, looking at its origin, Z up.
             const float turn = 0.3f * t;
