@@ -213,21 +213,6 @@ void ToYUp(const float in[3], float out[3])
     out[0] = in[0], out[1] = in[2], out[2] = -in[1];
 }
 
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", double(value));
-    return text;
-}
-
-std::string Numbers(std::initializer_list<float> values)
-{
-    std::string text = "[";
-    for (float value : values)
-        text += (text.size() > 1 ? ", " : "") + Number(value);
-    return text + "]";
-}
-
 }  // namespace figure_detail
 
 using namespace figure_detail;
@@ -295,7 +280,7 @@ std::vector<uint8_t> WriteFigureGlb()
     GltfWriter writer;
     writer.SetGenerator("demogen");
     writer.Add("materials", "{\"pbrMetallicRoughness\": {\"baseColorFactor\": " +
-                                Numbers({kColour[0], kColour[1], kColour[2], 1}) +
+                                GltfWriter::Numbers({kColour[0], kColour[1], kColour[2], 1}) +
                                 ", \"metallicFactor\": 0, \"roughnessFactor\": 0.5}}");
     FigureMesh figure = MakeFigure();
     std::vector<float>& positions = figure.mesh.positions;
@@ -345,7 +330,7 @@ std::vector<uint8_t> WriteFigureGlb()
             if (kBones[child].parent == index)
                 children += (children.empty() ? "" : ", ") + std::to_string(child);
         writer.Add("nodes", std::string("{\"name\": \"") + bone.name + "\", \"translation\": " +
-                                Numbers({head[0] - parent[0], head[1] - parent[1], head[2] - parent[2]}) +
+                                GltfWriter::Numbers({head[0] - parent[0], head[1] - parent[1], head[2] - parent[2]}) +
                                 (children.empty() ? "" : ", \"children\": [" + children + "]") + "}");
         jointList += (jointList.empty() ? "" : ", ") + std::to_string(index);
         std::vector<float> turns;

@@ -17,21 +17,6 @@ constexpr float kPi = 3.14159265358979f;
 // As long as the COLLADA scenes' animations.
 constexpr float kAnimationSeconds = 144.0f;
 
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", double(value));
-    return text;
-}
-
-std::string Numbers(std::initializer_list<float> values)
-{
-    std::string text = "[";
-    for (float value : values)
-        text += (text.size() > 1 ? ", " : "") + Number(value);
-    return text + "]";
-}
-
 // The unit quaternion (x, y, z, w) of a turn by `degrees` about `axis`.
 void Quaternion(const float axis[3], float degrees, float q[4])
 {
@@ -72,11 +57,11 @@ std::vector<uint8_t> WriteGlb(const SceneDescription& scene)
     writer.Set("extensionsUsed", "[\"KHR_lights_punctual\"]");
     writer.Set("extensions", "{\"KHR_lights_punctual\": {\"lights\": [{\"name\": \"sun\", \"type\": \"directional\", "
                              "\"color\": " +
-                                 Numbers({scene.light.r, scene.light.g, scene.light.b}) +
+                                 GltfWriter::Numbers({scene.light.r, scene.light.g, scene.light.b}) +
                                  "}, {\"name\": \"lamp\", \"type\": \"point\", \"color\": [1, 0.9, 0.8]}]}}");
     for (const Colour& colour : scene.palette)
         writer.Add("materials", "{\"pbrMetallicRoughness\": {\"baseColorFactor\": " +
-                                    Numbers({colour.r, colour.g, colour.b, 1}) +
+                                    GltfWriter::Numbers({colour.r, colour.g, colour.b, 1}) +
                                     ", \"metallicFactor\": 0, \"roughnessFactor\": 0.5}}");
     std::map<std::string, MeshAccessors> accessors;
     for (const MeshData& mesh : scene.meshes)
@@ -122,11 +107,12 @@ std::vector<uint8_t> WriteGlb(const SceneDescription& scene)
         const int mesh = meshOf(part);
         float q[4];
         Quaternion(part.axis, part.angle, q);
-        const int node = writer.Add(
-            "nodes", "{\"name\": \"part" + std::to_string(i) + "\", \"mesh\": " + std::to_string(mesh) +
-                         ", \"translation\": " + Numbers({part.position[0], part.position[1], part.position[2]}) +
-                         ", \"rotation\": " + Numbers({q[0], q[1], q[2], q[3]}) +
-                         ", \"scale\": " + Numbers({part.scale[0], part.scale[1], part.scale[2]}) + "}");
+        const std::string placement =
+            "\"translation\": " + GltfWriter::Numbers({part.position[0], part.position[1], part.position[2]}) +
+            ", \"rotation\": " + GltfWriter::Numbers({q[0], q[1], q[2], q[3]}) +
+            ", \"scale\": " + GltfWriter::Numbers({part.scale[0], part.scale[1], part.scale[2]});
+        const int node = writer.Add("nodes", "{\"name\": \"part" + std::to_string(i) + "\", \"mesh\": " +
+                                                 std::to_string(mesh) + ", " + placement + "}");
         if (part.spinSeconds > 0) {
             // Keys a quarter turn apart, as rotations interpolate along the shorter arc.
             const float turn = 360 * kAnimationSeconds / part.spinSeconds;

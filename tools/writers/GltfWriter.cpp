@@ -1,5 +1,6 @@
 #include "writers/GltfWriter.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace Nimbrel::Writers {
@@ -130,6 +131,17 @@ std::string GltfWriter::Base64(const std::vector<uint8_t>& bytes)
         text += i + 2 < bytes.size() ? digits[group & 63] : '=';
     }
     return text;
+}
+
+std::string GltfWriter::Numbers(std::initializer_list<float> values)
+{
+    std::string text = "[";
+    for (float value : values) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.6g", double(value));
+        text += (text.size() > 1 ? ", " : "") + std::string(number);
+    }
+    return text + "]";
 }
 
 }  // namespace Nimbrel::Writers

@@ -56,6 +56,8 @@ public:
     static std::vector<uint8_t> Bytes(std::initializer_list<float> values);
     static std::vector<uint8_t> Bytes(const std::vector<float>& values);
     static std::string Base64(const std::vector<uint8_t>& bytes);
+    // A JSON array of the values, six significant digits each: "[1, 0.5, -2]".
+    static std::string Numbers(std::initializer_list<float> values);
 
 private:
     // The document; the buffer member is `buffer` as written.
