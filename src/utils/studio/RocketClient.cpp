@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "utils/studio/RocketProject.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -141,7 +142,7 @@ void RocketClient::ReportRow(double seconds, double bpm)
 {
     const int64_t row = static_cast<int64_t>(std::floor(seconds * bpm / 60.0 * rowsPerBeat));
     if (greeted && row != reportedRow && row >= 0) {
-        const std::vector<uint8_t> message = Rocket::SetRowMessage(static_cast<uint32_t>(row));
+        const std::array<uint8_t, 5> message = Rocket::SetRowMessage(static_cast<uint32_t>(row));
         connection->Send(message.data(), static_cast<int>(message.size()));
         reportedRow = row;
     }

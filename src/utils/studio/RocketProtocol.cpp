@@ -135,11 +135,10 @@ std::vector<uint8_t> GetTrackMessage(const std::string& name)
     return message;
 }
 
-std::vector<uint8_t> SetRowMessage(uint32_t row)
+std::array<uint8_t, 5> SetRowMessage(uint32_t row)
 {
-    std::vector<uint8_t> message{CommandSetRow};
-    AppendBigEndian(message, row);
-    return message;
+    return {CommandSetRow, static_cast<uint8_t>(row >> 24), static_cast<uint8_t>(row >> 16),
+            static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row)};
 }
 
 }  // namespace Nimbrel::Utils::Studio::Rocket

@@ -19,6 +19,7 @@
 // asked for, an interpolation past ramp) throws an Exception naming it; the connection is then
 // dropped.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -84,6 +85,7 @@ private:
 
 // The demo's messages.
 std::vector<uint8_t> GetTrackMessage(const std::string& name);
-std::vector<uint8_t> SetRowMessage(uint32_t row);
+// Fixed size, so that telling the editor the row while playing allocates nothing.
+std::array<uint8_t, 5> SetRowMessage(uint32_t row);
 
 }  // namespace Nimbrel::Utils::Studio::Rocket
