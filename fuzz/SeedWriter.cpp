@@ -417,6 +417,11 @@ void ColladaSeeds()
                    "</node></node>");
     const std::string scene = writer.Text();
     Seed("collada", "scene.dae", text(scene));
+    // Number lists as exporters write them, long enough to be read in blocks.
+    Seed("numbers", "floats.txt", text("0 -0 1 -1.5 0.70710677 -0.123456789 1e-05 -4.371139e-08 3.4028235e38 .5 5. 0,25 NaN "
+                                       "-INF 12345678.9 0.000000000000001 123456789012345\n\t99.125 -1234.5678 0.1 0.2 0.3"));
+    Seed("numbers", "ints.txt", text("0 1 2 3 4 5 6 7 8 9 10 100 1000 10000 100000 1000000 10000000 100000000 1000000000 "
+                                     "2147483647 -2147483648 007 +5 251501 251501 251501\n251000 251000 251000 12 13 14"));
 
     const std::string square =
         "<source id=\"p\"><float_array id=\"pa\" count=\"12\">0 0 0 1 0 0 1 1 0 0 1 0</float_array><technique_common>"

@@ -13,7 +13,7 @@
 # the remaining targets have run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets=(ngm wav ogg zip syncdata tga png jpeg hdr xml gui_layout nsg nsgml font collada cg gltf rocket rocket_project)
+targets=(ngm wav ogg zip syncdata tga png jpeg hdr xml gui_layout nsg nsgml font collada numbers cg gltf rocket rocket_project)
 target="${1:-all}"
 seconds="${2:-60}"
 runs="${3:-}"

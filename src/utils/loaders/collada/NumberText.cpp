@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace Nimbrel::Utils::Loaders::COLLADA {
@@ -279,6 +281,147 @@ struct BlockMasks {
 // A quick token reads at most 32 characters from its start, which lies within the block.
 constexpr ptrdiff_t BlockReach = 64 + 32;
 
+float ParseFloat(const char* token, size_t length);
+int ParseInt(const char* token, size_t length);
+
+// The tokens that end within a block, those before its last white space (at most 32), are
+// read into `values` by the block readers below, which return how many they read. A token
+// the careful reading refuses throws, with `written` set to the values already read.
+struct Block {
+    const char* at;
+    BlockMasks masks;
+    uint64_t within;
+
+    uint64_t Starts() const { return ~masks.space & ((masks.space << 1) | 1) & within; }
+};
+
+[[gnu::always_inline]] inline int ReadFloatBlock(const Block& block, float* values, int& written)
+{
+    const uint64_t other = ~block.masks.digit;
+    int n = 0;
+    for (uint64_t starts = block.Starts(); starts; starts &= starts - 1) {
+        const int start = std::countr_zero(starts);
+        const unsigned size = unsigned(std::countr_zero(block.masks.space >> start));
+        if (!QuickFloat(block.at + start, size, other >> start, values[n])) {
+            written = n;
+            values[n] = ParseFloat(block.at + start, size);
+        }
+        ++n;
+    }
+    return n;
+}
+
+[[gnu::always_inline]] inline int ReadIntBlock(const Block& block, int* values, int& written)
+{
+    int n = 0;
+    uint64_t starts = block.Starts();
+    if (PlainDigits(block.masks, block.within)) {
+        for (; starts; starts &= starts - 1) {
+            const int start = std::countr_zero(starts);
+            const unsigned size = unsigned(std::countr_zero(block.masks.space >> start));
+            values[n++] = int(DigitsValue(Load8(block.at + start), size));
+        }
+        return n;
+    }
+    const uint64_t other = ~block.masks.digit;
+    for (; starts; starts &= starts - 1) {
+        const int start = std::countr_zero(starts);
+        const unsigned size = unsigned(std::countr_zero(block.masks.space >> start));
+        if (!QuickInt(block.at + start, size, other >> start, values[n])) {
+            written = n;
+            values[n] = ParseInt(block.at + start, size);
+        }
+        ++n;
+    }
+    return n;
+}
+
+// ---- with AVX2 and BMI2 ----------------------------------------------------------------------
+// Processors that have them (most x86-64 ones since 2013) read blocks with their instructions,
+// found at run time; the others read them as above. Both give the same values and messages.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NIMBREL_WIDE_NUMBERS 1
+#define NIMBREL_WIDE gnu::target("avx2,bmi,bmi2")
+
+// A float token of the form [-]digits[.digits], fifteen digits at most, the way QuickFloat
+// reads it, its digits gathered in one vector register: a shuffle puts them at its end
+// without the point, and three multiply-adds make the integer of the first eight and of the
+// last eight.
+[[gnu::always_inline, NIMBREL_WIDE]] inline bool QuickFloatWide(const char* token, unsigned length, uint64_t other,
+                                                              float& out)
+{
+    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const unsigned negative = token[0] == '-';
+    const unsigned size = length - negative;
+    if (size > 16)
+        return false;
+    // The characters after the sign that are not digits: the point alone, if there is one.
+    const uint64_t body = other >> negative;
+    const unsigned whole = unsigned(std::countr_zero(body));
+    const unsigned point = whole < size;
+    const unsigned digits = size - point;
+    if ((body & ((uint64_t(1) << size) - 1)) != (uint64_t(point) << whole) || digits - 1 > 14 ||
+        (point && token[negative + whole] != '.'))
+        return false;
+    const __m128i chars = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(token + negative)),
+                                       _mm_set1_epi8('0'));
+    // Byte i of the result takes digit i - (16 - digits), past the point: a negative index
+    // (its high bit set) gives a leading zero.
+    const __m128i digit = _mm_sub_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                       _mm_set1_epi8(char(16 - digits)));
+    const __m128i pastPoint = _mm_and_si128(_mm_cmpgt_epi8(digit, _mm_set1_epi8(char(int(whole) - 1))),
+                                            _mm_set1_epi8(char(point)));
+    const __m128i aligned = _mm_shuffle_epi8(chars, _mm_add_epi8(digit, pastPoint));
+    const __m128i pairs = _mm_maddubs_epi16(aligned, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    const uint64_t mantissa = uint64_t(uint32_t(_mm_cvtsi128_si32(eights))) * 100000000u +
+                              uint32_t(_mm_extract_epi32(eights, 1));
+    // As in QuickFloat: exact integer over an exact power of ten, rounded once.
+    const double value = double(int64_t(mantissa)) / Powers[digits - whole];
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & ((uint64_t(1) << 29) - 1)) == (uint64_t(1) << 28))
+        return false;
+    out = std::bit_cast<float>(std::bit_cast<uint32_t>(static_cast<float>(value)) | (uint32_t(negative) << 31));
+    return true;
+}
+
+// ReadFloatBlock's loop with QuickFloatWide (a function of other instructions cannot be
+// handed to the portable loop).
+[[NIMBREL_WIDE]] int ReadFloatBlockWide(const Block& block, float* values, int& written)
+{
+    const uint64_t other = ~block.masks.digit;
+    int n = 0;
+    for (uint64_t starts = block.Starts(); starts; starts &= starts - 1) {
+        const int start = std::countr_zero(starts);
+        const unsigned size = unsigned(std::countr_zero(block.masks.space >> start));
+        if (!QuickFloatWide(block.at + start, size, other >> start, values[n])) {
+            written = n;
+            values[n] = ParseFloat(block.at + start, size);
+        }
+        ++n;
+    }
+    return n;
+}
+
+// The portable loop, its shifts and bit scans compiled to BMI2's.
+[[NIMBREL_WIDE]] int ReadIntBlockWide(const Block& block, int* values, int& written)
+{
+    return ReadIntBlock(block, values, written);
+}
+
+bool HasWideInstructions()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2");
+    return has;
+}
+#else
+#define NIMBREL_WIDE_NUMBERS 0
+#endif
+
 // Appends the n values to the array, growing it as Add would.
 template <class T>
 void Append(Array<T>& out, const T* values, int n)
@@ -290,15 +433,15 @@ void Append(Array<T>& out, const T* values, int n)
     std::copy(values, values + n, out.Data() + count);
 }
 
-// Adds the numbers of the text to `out`: quick(token, length, other, value) reads a common
-// token, careful(token, length) any token or throws.
+// Adds the numbers of the text to `out`: read(block, values, written) reads the tokens that
+// end within a block, careful(token, length) any token or throws.
 //
 // A block's values (at most 32) are written straight into the room the array holds past its
 // count, and the count then takes them in; only an array with less room than that gathers
 // them on the stack first. A token the careful reading refuses leaves that room holding
 // default values again, as Array keeps it.
-template <class T, class Quick, class Careful>
-void ReadNumbers(const char* text, int length, Array<T>& out, Quick quick, Careful careful)
+template <class T, class Read, class Careful>
+void ReadNumbers(const char* text, int length, Array<T>& out, Read read, Careful careful)
 {
     const char* at = text;
     const char* end = text + length;
@@ -320,33 +463,10 @@ void ReadNumbers(const char* text, int length, Array<T>& out, Quick quick, Caref
             out.Add(careful(start, size_t(at - start)));
             continue;
         }
-        // Tokens that end within the block: those before its last white space, at most 32.
         const int last = 63 - std::countl_zero(masks.space);
-        const uint64_t within = ~uint64_t(0) >> (63 - last);
-        uint64_t starts = ~masks.space & ((masks.space << 1) | 1) & within;
         const bool room = out.Capacity() - out.Count() >= 32;
         values = room ? out.Data() + out.Count() : spare;
-        int n = 0;
-        if (std::is_integral_v<T> && PlainDigits(masks, within)) {
-            while (starts) {
-                const int start = std::countr_zero(starts);
-                starts &= starts - 1;
-                const unsigned size = unsigned(std::countr_zero(masks.space >> start));
-                values[n++] = T(DigitsValue(Load8(at + start), size));
-            }
-        } else {
-            const uint64_t other = ~masks.digit;
-            while (starts) {
-                const int start = std::countr_zero(starts);
-                starts &= starts - 1;
-                const unsigned size = unsigned(std::countr_zero(masks.space >> start));
-                if (!quick(at + start, size, other >> start, values[n])) {
-                    written = n;
-                    values[n] = careful(at + start, size);
-                }
-                ++n;
-            }
-        }
+        const int n = read(Block{at, masks, ~uint64_t(0) >> (63 - last)}, values, written);
         if (room)
             out.SetSize(out.Count() + n);
         else
@@ -413,22 +533,32 @@ int ParseInt(const char* token, size_t length)
 
 }  // namespace collada_number_detail
 
-void ReadFloats(const char* text, int length, Array<float>& out)
+void ReadFloats(const char* text, int length, Array<float>& out, NumberReading reading)
 {
     using namespace collada_number_detail;
+#if NIMBREL_WIDE_NUMBERS
+    if (reading == NumberReading::Fastest && HasWideInstructions())
+        return ReadNumbers(text, length, out, ReadFloatBlockWide, ParseFloat);
+#endif
+    (void)reading;
     ReadNumbers(
         text, length, out,
-        [](const char* token, unsigned n, uint64_t other, float& value) { return QuickFloat(token, n, other, value); },
-        [](const char* token, size_t n) { return ParseFloat(token, n); });
+        [](const Block& block, float* values, int& written) { return ReadFloatBlock(block, values, written); },
+        ParseFloat);
 }
 
-void ReadInts(const char* text, int length, Array<int>& out)
+void ReadInts(const char* text, int length, Array<int>& out, NumberReading reading)
 {
     using namespace collada_number_detail;
+#if NIMBREL_WIDE_NUMBERS
+    if (reading == NumberReading::Fastest && HasWideInstructions())
+        return ReadNumbers(text, length, out, ReadIntBlockWide, ParseInt);
+#endif
+    (void)reading;
     ReadNumbers(
         text, length, out,
-        [](const char* token, unsigned n, uint64_t other, int& value) { return QuickInt(token, n, other, value); },
-        [](const char* token, size_t n) { return ParseInt(token, n); });
+        [](const Block& block, int* values, int& written) { return ReadIntBlock(block, values, written); },
+        ParseInt);
 }
 
 void ReadNames(const char* text, int length, Array<String>& out)

@@ -12,12 +12,22 @@
 
 namespace Nimbrel::Utils::Loaders::COLLADA {
 
-void ReadFloats(const char* text, int length, Array<float>& out);
-void ReadInts(const char* text, int length, Array<int>& out);
+// Lists are read with AVX2 and BMI2 on processors that have them (Fastest), else with the
+// instructions every x86-64 processor has (Portable, also chosen by tests to compare both).
+enum class NumberReading { Fastest, Portable };
+
+void ReadFloats(const char* text, int length, Array<float>& out, NumberReading reading = NumberReading::Fastest);
+void ReadInts(const char* text, int length, Array<int>& out, NumberReading reading = NumberReading::Fastest);
 void ReadNames(const char* text, int length, Array<String>& out);
 
-inline void ReadFloats(const String& text, Array<float>& out) { ReadFloats(text.CStr(), text.Length(), out); }
-inline void ReadInts(const String& text, Array<int>& out) { ReadInts(text.CStr(), text.Length(), out); }
+inline void ReadFloats(const String& text, Array<float>& out, NumberReading reading = NumberReading::Fastest)
+{
+    ReadFloats(text.CStr(), text.Length(), out, reading);
+}
+inline void ReadInts(const String& text, Array<int>& out, NumberReading reading = NumberReading::Fastest)
+{
+    ReadInts(text.CStr(), text.Length(), out, reading);
+}
 inline void ReadNames(const String& text, Array<String>& out) { ReadNames(text.CStr(), text.Length(), out); }
 
 }  // namespace Nimbrel::Utils::Loaders::COLLADA

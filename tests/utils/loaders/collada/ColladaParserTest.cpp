@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,12 @@ namespace collada_parser_test {
 using namespace Nimbrel;
 using namespace Nimbrel::Testing;
 using namespace Nimbrel::Utils;
+using Loaders::COLLADA::NumberReading;
 using Loaders::COLLADA::Parser;
+
+// Both ways of reading number lists, which must agree: with the widest instructions this
+// processor has, and the portable way.
+const NumberReading Readings[] = {NumberReading::Fastest, NumberReading::Portable};
 
 // A mesh "m" over four positions (a unit square), three normals and four texture coordinates,
 // with the primitive elements given.
@@ -325,49 +331,72 @@ TEST(ColladaParser, AMissingAccessorStrideMeansOneAndDecimalCommasRead)
 
 TEST(ColladaParser, NumberListsReadEveryFormExportersWrite)
 {
-    Array<float> floats;
-    Loaders::COLLADA::ReadFloats(String(" 1 -2.5e1\n+3\t0,25 1e-50 1e-999 INF 1e50 -1e999 "), floats);
-    const float infinity = std::numeric_limits<float>::infinity();
-    const std::vector<float> expected = {1.0f, -25.0f, 3.0f, 0.25f, 0.0f, 0.0f, infinity, infinity, -infinity};
-    EXPECT_EQ(std::vector<float>(floats.begin(), floats.end()), expected);
+    for (NumberReading reading : Readings) {
+        SCOPED_TRACE(int(reading));
+        Array<float> floats;
+        Loaders::COLLADA::ReadFloats(String(" 1 -2.5e1\n+3\t0,25 1e-50 1e-999 INF 1e50 -1e999 "), floats, reading);
+        const float infinity = std::numeric_limits<float>::infinity();
+        const std::vector<float> expected = {1.0f, -25.0f, 3.0f, 0.25f, 0.0f, 0.0f, infinity, infinity, -infinity};
+        EXPECT_EQ(std::vector<float>(floats.begin(), floats.end()), expected);
 
-    Array<int> ints;
-    Loaders::COLLADA::ReadInts(String("-2147483648 0000000000007\n+5 2147483647"), ints);
-    EXPECT_EQ(std::vector<int>(ints.begin(), ints.end()), (std::vector<int>{INT32_MIN, 7, 5, INT32_MAX}));
-    // Each also after a hundred characters of numbers, where lists are read in blocks, and with
-    // more numbers after it.
-    std::string before, after;
-    for (int i = 0; i < 50; ++i) {
-        before += "1 ";
-        after += " 7";
-    }
-    struct Bad {
-        bool floats;
-        std::string text;
-        const char* message;
-    } bad[] = {{false, "1 2x", "Malformed number '2x'"},
-               {false, "1 2147483648", "Number out of range '2147483648'"},
-               {false, "-2147483649", "Number out of range '-2147483649'"},
-               {false, "- 1", "Malformed number '-'"},
-               {false, "1.5", "Malformed number '1.5'"},
-               {false, "1\v2", "Malformed number '1\v2'"},
-               {false, std::string(70, '1'), "Number out of range '11111111111111111111111111111111'"},
-               {true, "0.5 .", "Malformed number '.'"},
-               {true, "-.5e", "Malformed number '-.5e'"},
-               {true, "1.5\f", "Malformed number '1.5\f'"},
-               {true, "0." + std::string(70, '5') + "x", "Malformed number '0.555555555555555555555555555555'"}};
-    for (const Bad& b : bad)
-        for (const std::string& text : {b.text, before + b.text + after}) {
-            try {
-                if (b.floats)
-                    Loaders::COLLADA::ReadFloats(String(text.c_str()), floats);
-                else
-                    Loaders::COLLADA::ReadInts(String(text.c_str()), ints);
-                ADD_FAILURE() << text << " read";
-            } catch (const Exception& error) {
-                EXPECT_STREQ(error.GetMessage().CStr(), b.message) << text;
-            }
+        Array<int> ints;
+        Loaders::COLLADA::ReadInts(String("-2147483648 0000000000007\n+5 2147483647"), ints, reading);
+        EXPECT_EQ(std::vector<int>(ints.begin(), ints.end()), (std::vector<int>{INT32_MIN, 7, 5, INT32_MAX}));
+        // Each also after a hundred characters of numbers, where lists are read in blocks, and with
+        // more numbers after it.
+        std::string before, after;
+        for (int i = 0; i < 50; ++i) {
+            before += "1 ";
+            after += " 7";
         }
+        // Forms at the edges of the quick readings, inside blocks: the nearest float to each.
+        const std::vector<std::string> edges = {".5", "5.", "-0", "-.5", "0012.50", "123456789012345", "1234567890123456",
+                                                "0.000000000000001", "-99999999.9999999", "123456789.5", "1e5"};
+        std::string edgeText = before;
+        std::vector<float> edgeValues(50, 1.0f);
+        for (const std::string& edge : edges) {
+            edgeText += edge + "\t";
+            edgeValues.push_back(0);
+            std::from_chars(edge.data(), edge.data() + edge.size(), edgeValues.back());
+        }
+        floats.Clear();
+        Loaders::COLLADA::ReadFloats(String((edgeText + after).c_str()), floats, reading);
+        edgeValues.insert(edgeValues.end(), 50, 7.0f);
+        ASSERT_EQ(std::vector<float>(floats.begin(), floats.end()), edgeValues);
+        EXPECT_TRUE(std::signbit(floats[52])) << "-0";
+
+        struct Bad {
+            bool floats;
+            std::string text;
+            const char* message;
+        } bad[] = {{false, "1 2x", "Malformed number '2x'"},
+                   {false, "1 2147483648", "Number out of range '2147483648'"},
+                   {false, "-2147483649", "Number out of range '-2147483649'"},
+                   {false, "- 1", "Malformed number '-'"},
+                   {false, "1.5", "Malformed number '1.5'"},
+                   {false, "1\v2", "Malformed number '1\v2'"},
+                   {false, std::string(70, '1'), "Number out of range '11111111111111111111111111111111'"},
+                   {true, "0.5 .", "Malformed number '.'"},
+                   {true, "-.5e", "Malformed number '-.5e'"},
+                   {true, "1.2.3", "Malformed number '1.2.3'"},
+                   {true, "--5", "Malformed number '--5'"},
+                   {true, "5-", "Malformed number '5-'"},
+                   {true, "-", "Malformed number '-'"},
+                   {true, "1.5\f", "Malformed number '1.5\f'"},
+                   {true, "0." + std::string(70, '5') + "x", "Malformed number '0.555555555555555555555555555555'"}};
+        for (const Bad& b : bad)
+            for (const std::string& text : {b.text, before + b.text + after}) {
+                try {
+                    if (b.floats)
+                        Loaders::COLLADA::ReadFloats(String(text.c_str()), floats, reading);
+                    else
+                        Loaders::COLLADA::ReadInts(String(text.c_str()), ints, reading);
+                    ADD_FAILURE() << text << " read";
+                } catch (const Exception& error) {
+                    EXPECT_STREQ(error.GetMessage().CStr(), b.message) << text;
+                }
+            }
+    }
 }
 
 // Index lists are read in blocks where enough text remains and one by one near its end:
@@ -407,9 +436,11 @@ TEST(ColladaParser, IntsReadAtEveryLengthAndDistanceFromTheEnd)
             wanted.push_back(int(std::strtoll(kept.c_str(), nullptr, 10)));
         else
             continue;
-        Array<int> ints;
-        Loaders::COLLADA::ReadInts(String(shorter.c_str()), ints);
-        EXPECT_EQ(std::vector<int>(ints.begin(), ints.end()), wanted);
+        for (NumberReading reading : Readings) {
+            Array<int> ints;
+            Loaders::COLLADA::ReadInts(String(shorter.c_str()), ints, reading);
+            EXPECT_EQ(std::vector<int>(ints.begin(), ints.end()), wanted) << int(reading);
+        }
     }
 }
 
@@ -451,14 +482,17 @@ TEST(ColladaParser, FloatsReadAsTheNearestFloatToTheirText)
                 add(buffer);
             }
     }
-    Array<float> floats;
-    Loaders::COLLADA::ReadFloats(String(text.c_str()), floats);
-    ASSERT_EQ(size_t(floats.Count()), expected.size());
-    int differing = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-        if (std::memcmp(&floats[int(i)], &expected[i], sizeof(float)) != 0 && differing++ < 5)
-            ADD_FAILURE() << "number " << i << " read as " << floats[int(i)] << " not " << expected[i];
-    EXPECT_EQ(differing, 0);
+    for (NumberReading reading : Readings) {
+        Array<float> floats;
+        Loaders::COLLADA::ReadFloats(String(text.c_str()), floats, reading);
+        ASSERT_EQ(size_t(floats.Count()), expected.size());
+        int differing = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (std::memcmp(&floats[int(i)], &expected[i], sizeof(float)) != 0 && differing++ < 5)
+                ADD_FAILURE() << "number " << i << " read as " << floats[int(i)] << " not " << expected[i] << " ("
+                              << int(reading) << ")";
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(ColladaParser, ChannelTargetsSelectTheirFirstComponent)
