@@ -134,6 +134,33 @@ void CopyVertexValues(const std::vector<int>& vertexGroups, size_t stride, const
     }
 }
 
+// The largest of each of the `stride` columns of `count` values (a multiple of the stride), in
+// one pass. For a stride that divides twelve, three vectors of four running maxima take a
+// whole number of groups at a time (with AVX2's unsigned maximum where the processor has it:
+// SSE2 has none).
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void LargestInColumns(const uint32_t* values, size_t count, size_t stride, uint32_t* largest)
+{
+    using Four = uint32_t __attribute__((vector_size(16)));
+    size_t at = 0;
+    if (12 % stride == 0) {
+        Four wide[3] = {};
+        for (; at + 12 <= count; at += 12)
+            for (size_t j = 0; j < 3; ++j) {
+                Four four;
+                std::memcpy(&four, values + at + 4 * j, sizeof four);
+                wide[j] = wide[j] > four ? wide[j] : four;
+            }
+        for (size_t j = 0; j < 12; ++j)
+            largest[j % stride] = std::max(largest[j % stride], wide[j / 4][j % 4]);
+    }
+    for (; at < count; at += stride)
+        for (size_t k = 0; k < stride; ++k)
+            largest[k] = std::max(largest[k], values[at + k]);
+}
+
 }  // namespace mesh_detail
 
 void Mesh::AddAttribute(Attribute* attribute)
@@ -196,22 +223,8 @@ uint32_t Mesh::CheckIndexGroups() const
                                        indices.Count(), indexStride));
     const size_t stride = size_t(indexStride);
     std::vector<uint32_t> largest(stride, 0);
-    const uint32_t* values = reinterpret_cast<const uint32_t*>(indices.Data());
     const size_t count = size_t(indices.Count());
-    size_t at = 0;
-    if (12 % stride == 0) {
-        // Twelve running maxima, a whole number of groups at a time, which the compiler turns
-        // into vector instructions.
-        uint32_t wide[12] = {};
-        for (; at + 12 <= count; at += 12)
-            for (size_t j = 0; j < 12; ++j)
-                wide[j] = std::max(wide[j], values[at + j]);
-        for (size_t j = 0; j < 12; ++j)
-            largest[j % stride] = std::max(largest[j % stride], wide[j]);
-    }
-    for (; at < count; at += stride)
-        for (size_t k = 0; k < stride; ++k)
-            largest[k] = std::max(largest[k], values[at + k]);
+    mesh_detail::LargestInColumns(reinterpret_cast<const uint32_t*>(indices.Data()), count, stride, largest.data());
     for (int a = 0; a < attributes.Count(); ++a) {
         const Attribute& attribute = *attributes[a];
         if (attribute.indexOffset < 0 || attribute.indexOffset >= indexStride)

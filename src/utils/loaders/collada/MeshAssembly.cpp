@@ -22,26 +22,31 @@ bool SameInputs(const Array<MeshAssembly::Input>& a, const Array<MeshAssembly::I
 }
 
 // The smallest and largest value of each of the `stride` columns of a list of n values (a
-// multiple of the stride), in one pass. For a stride that divides twelve, twelve running
-// values take a whole number of rows at a time, which the compiler turns into vector
-// instructions.
+// multiple of the stride), in one pass. For a stride that divides twelve, three vectors of
+// four running values take a whole number of rows at a time (with AVX2's unsigned minimum and
+// maximum where the processor has them: SSE2 has neither).
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
 void ColumnRanges(const uint32_t* values, int n, int stride, uint32_t* smallest, uint32_t* largest)
 {
+    using Four = uint32_t __attribute__((vector_size(16)));
     std::fill(smallest, smallest + stride, UINT32_MAX);
     std::fill(largest, largest + stride, 0);
     int i = 0;
     if (12 % stride == 0) {
-        uint32_t low[12], high[12];
-        std::fill(low, low + 12, UINT32_MAX);
-        std::fill(high, high + 12, 0);
+        Four low[3], high[3] = {};
+        std::fill(low, low + 3, Four{} - 1);
         for (; i + 12 <= n; i += 12)
-            for (int j = 0; j < 12; ++j) {
-                low[j] = std::min(low[j], values[i + j]);
-                high[j] = std::max(high[j], values[i + j]);
+            for (int j = 0; j < 3; ++j) {
+                Four four;
+                std::memcpy(&four, values + i + 4 * j, sizeof four);
+                low[j] = low[j] < four ? low[j] : four;
+                high[j] = high[j] > four ? high[j] : four;
             }
         for (int j = 0; j < 12; ++j) {
-            smallest[j % stride] = std::min(smallest[j % stride], low[j]);
-            largest[j % stride] = std::max(largest[j % stride], high[j]);
+            smallest[j % stride] = std::min(smallest[j % stride], low[j / 4][j % 4]);
+            largest[j % stride] = std::max(largest[j % stride], high[j / 4][j % 4]);
         }
     }
     for (; i < n; i += stride)

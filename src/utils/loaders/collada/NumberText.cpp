@@ -284,9 +284,7 @@ constexpr ptrdiff_t BlockReach = 64 + 32;
 float ParseFloat(const char* token, size_t length);
 int ParseInt(const char* token, size_t length);
 
-// The tokens that end within a block, those before its last white space (at most 32), are
-// read into `values` by the block readers below, which return how many they read. A token
-// the careful reading refuses throws, with `written` set to the values already read.
+// The tokens that end within a block, those before its last white space (at most 32).
 struct Block {
     const char* at;
     BlockMasks masks;
@@ -295,14 +293,28 @@ struct Block {
     uint64_t Starts() const { return ~masks.space & ((masks.space << 1) | 1) & within; }
 };
 
-[[gnu::always_inline]] inline int ReadFloatBlock(const Block& block, float* values, int& written)
+// The ways blocks are read: `Classify(block)` gives a block's masks, `QuickFloat` reads a
+// common decimal token or declines (false). This one runs on every x86-64 processor (and
+// elsewhere); the other, below, needs AVX2 and BMI2.
+struct PortableWay {
+    static BlockMasks Classify(const char* block) { return collada_number_detail::Classify(block); }
+    static bool QuickFloat(const char* token, unsigned length, uint64_t other, float& out)
+    {
+        return collada_number_detail::QuickFloat(token, length, other, out);
+    }
+};
+
+// Reads the block's tokens into values[n] on: a quick reading where it can, the careful one
+// else. A token the careful reading refuses throws, with `written` set to the values read
+// before it. Returns n past the last value.
+template <class Way>
+inline int ReadTokens(const Block& block, float* values, int n, int& written)
 {
     const uint64_t other = ~block.masks.digit;
-    int n = 0;
     for (uint64_t starts = block.Starts(); starts; starts &= starts - 1) {
         const int start = std::countr_zero(starts);
         const unsigned size = unsigned(std::countr_zero(block.masks.space >> start));
-        if (!QuickFloat(block.at + start, size, other >> start, values[n])) {
+        if (!Way::QuickFloat(block.at + start, size, other >> start, values[n])) {
             written = n;
             values[n] = ParseFloat(block.at + start, size);
         }
@@ -311,9 +323,9 @@ struct Block {
     return n;
 }
 
-[[gnu::always_inline]] inline int ReadIntBlock(const Block& block, int* values, int& written)
+template <class Way>
+inline int ReadTokens(const Block& block, int* values, int n, int& written)
 {
-    int n = 0;
     uint64_t starts = block.Starts();
     if (PlainDigits(block.masks, block.within)) {
         for (; starts; starts &= starts - 1) {
@@ -336,19 +348,76 @@ struct Block {
     return n;
 }
 
+// Reads blocks from `at` into `values`, which has room for `room` of them, and moves `at`
+// past them. Stops where fewer than BlockReach characters remain, where the room could not
+// take another block's values, or before a token of sixty-four characters or more. Returns
+// how many values it read.
+template <class Way, class T>
+inline int ReadBlocks(const char*& at, const char* end, T* values, int room, int& written)
+{
+    int n = 0;
+    while (end - at >= BlockReach && room - n >= 32) {
+        const BlockMasks masks = Way::Classify(at);
+        if (masks.space == 0)
+            break;
+        const int last = 63 - std::countl_zero(masks.space);
+        n = ReadTokens<Way>(Block{at, masks, ~uint64_t(0) >> (63 - last)}, values, n, written);
+        at += last + 1;
+    }
+    return n;
+}
+
 // ---- with AVX2 and BMI2 ----------------------------------------------------------------------
 // Processors that have them (most x86-64 ones since 2013) read blocks with their instructions,
-// found at run time; the others read them as above. Both give the same values and messages.
+// found at run time; the others read them the portable way. Both give the same values and
+// messages.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define NIMBREL_WIDE_NUMBERS 1
 #define NIMBREL_WIDE gnu::target("avx2,bmi,bmi2")
 
+// Two halves of 32 characters. A character is white space when the entry of a table of
+// sixteen, picked by its low four bits, is the character itself: ' ' at 0, '\t' at 9, '\n'
+// at 10, '\r' at 13, and -1 elsewhere, which no character below 128 equals (and those from
+// 128 up pick 0).
+[[NIMBREL_WIDE]] inline BlockMasks ClassifyWide(const char* block)
+{
+    const __m256i table = _mm256_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', -1, -1, '\r', -1, -1,  //
+                                           ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', -1, -1, '\r', -1, -1);
+    BlockMasks masks{0, 0};
+    for (int half = 0; half < 2; ++half) {
+        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+        const __m256i space = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, chars), chars);
+        const __m256i fromZero = _mm256_sub_epi8(chars, _mm256_set1_epi8('0'));
+        const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(fromZero, _mm256_set1_epi8(9)), fromZero);
+        masks.space |= uint64_t(uint32_t(_mm256_movemask_epi8(space))) << (32 * half);
+        masks.digit |= uint64_t(uint32_t(_mm256_movemask_epi8(digit))) << (32 * half);
+    }
+    return masks;
+}
+
+// Shuffles that put a decimal's digits at the end of sixteen bytes without its point, by its
+// count of digits and of those before the point: byte i takes digit i - (16 - digits),
+// skipping the point, and a negative index (its high bit set) makes a leading zero.
+struct DigitShuffles {
+    alignas(16) int8_t bytes[16][16][16];
+
+    constexpr DigitShuffles() : bytes()
+    {
+        for (int digits = 0; digits < 16; ++digits)
+            for (int whole = 0; whole < 16; ++whole)
+                for (int i = 0; i < 16; ++i) {
+                    const int digit = i - (16 - digits);
+                    bytes[digits][whole][i] = int8_t(digit < 0 ? -1 : digit + (digit >= whole));
+                }
+    }
+};
+constexpr DigitShuffles Shuffles;
+
 // A float token of the form [-]digits[.digits], fifteen digits at most, the way QuickFloat
 // reads it, its digits gathered in one vector register: a shuffle puts them at its end
-// without the point, and three multiply-adds make the integer of the first eight and of the
-// last eight.
-[[gnu::always_inline, NIMBREL_WIDE]] inline bool QuickFloatWide(const char* token, unsigned length, uint64_t other,
-                                                              float& out)
+// without the point, and multiply-adds make the integer of the first eight and of the last
+// eight.
+[[NIMBREL_WIDE]] inline bool QuickFloatWide(const char* token, unsigned length, uint64_t other, float& out)
 {
     static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -366,18 +435,14 @@ struct Block {
         return false;
     const __m128i chars = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(token + negative)),
                                        _mm_set1_epi8('0'));
-    // Byte i of the result takes digit i - (16 - digits), past the point: a negative index
-    // (its high bit set) gives a leading zero.
-    const __m128i digit = _mm_sub_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                       _mm_set1_epi8(char(16 - digits)));
-    const __m128i pastPoint = _mm_and_si128(_mm_cmpgt_epi8(digit, _mm_set1_epi8(char(int(whole) - 1))),
-                                            _mm_set1_epi8(char(point)));
-    const __m128i aligned = _mm_shuffle_epi8(chars, _mm_add_epi8(digit, pastPoint));
-    const __m128i pairs = _mm_maddubs_epi16(aligned, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
-    const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
-    const uint64_t mantissa = uint64_t(uint32_t(_mm_cvtsi128_si32(eights))) * 100000000u +
-                              uint32_t(_mm_extract_epi32(eights, 1));
+    // Without a point, `whole` is past the last digit, which the shuffle treats alike.
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(Shuffles.bytes[digits][whole]));
+    const __m128i pairs = _mm_maddubs_epi16(_mm_shuffle_epi8(chars, shuffle), _mm_set1_epi16(0x010A));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+    // Two integers of eight digits in 64 bits each: the first four digits times 10^4 plus the
+    // last four.
+    const __m128i eights = _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours, 32));
+    const uint64_t mantissa = uint64_t(_mm_cvtsi128_si64(eights)) * 100000000u + uint64_t(_mm_extract_epi64(eights, 1));
     // As in QuickFloat: exact integer over an exact power of ten, rounded once.
     const double value = double(int64_t(mantissa)) / Powers[digits - whole];
     uint64_t bits;
@@ -388,28 +453,18 @@ struct Block {
     return true;
 }
 
-// ReadFloatBlock's loop with QuickFloatWide (a function of other instructions cannot be
-// handed to the portable loop).
-[[NIMBREL_WIDE]] int ReadFloatBlockWide(const Block& block, float* values, int& written)
-{
-    const uint64_t other = ~block.masks.digit;
-    int n = 0;
-    for (uint64_t starts = block.Starts(); starts; starts &= starts - 1) {
-        const int start = std::countr_zero(starts);
-        const unsigned size = unsigned(std::countr_zero(block.masks.space >> start));
-        if (!QuickFloatWide(block.at + start, size, other >> start, values[n])) {
-            written = n;
-            values[n] = ParseFloat(block.at + start, size);
-        }
-        ++n;
+struct WideWay {
+    static BlockMasks Classify(const char* block) { return ClassifyWide(block); }
+    static bool QuickFloat(const char* token, unsigned length, uint64_t other, float& out)
+    {
+        return QuickFloatWide(token, length, other, out);
     }
-    return n;
-}
+};
 
-// The portable loop, its shifts and bit scans compiled to BMI2's.
-[[NIMBREL_WIDE]] int ReadIntBlockWide(const Block& block, int* values, int& written)
+template <class T>
+[[NIMBREL_WIDE]] int ReadBlocksWide(const char*& at, const char* end, T* values, int room, int& written)
 {
-    return ReadIntBlock(block, values, written);
+    return ReadBlocks<WideWay>(at, end, values, room, written);
 }
 
 bool HasWideInstructions()
@@ -433,15 +488,15 @@ void Append(Array<T>& out, const T* values, int n)
     std::copy(values, values + n, out.Data() + count);
 }
 
-// Adds the numbers of the text to `out`: read(block, values, written) reads the tokens that
-// end within a block, careful(token, length) any token or throws.
+// Adds the numbers of the text to `out`: blocks(at, end, values, room, written) reads blocks
+// as ReadBlocks does, careful(token, length) any token or throws.
 //
-// A block's values (at most 32) are written straight into the room the array holds past its
-// count, and the count then takes them in; only an array with less room than that gathers
-// them on the stack first. A token the careful reading refuses leaves that room holding
-// default values again, as Array keeps it.
-template <class T, class Read, class Careful>
-void ReadNumbers(const char* text, int length, Array<T>& out, Read read, Careful careful)
+// Blocks' values are written straight into the room the array holds past its count, and the
+// count then takes them in; only an array with room for fewer than a block's 32 values
+// gathers them on the stack first. A token the careful reading refuses leaves that room
+// holding default values again, as Array keeps it.
+template <class T, class Blocks, class Careful>
+void ReadNumbers(const char* text, int length, Array<T>& out, Blocks blocks, Careful careful)
 {
     const char* at = text;
     const char* end = text + length;
@@ -454,25 +509,21 @@ void ReadNumbers(const char* text, int length, Array<T>& out, Read read, Careful
     });
     // `at` is always where a token may start: the text's start, or after white space.
     while (end - at >= BlockReach) {
-        const BlockMasks masks = Classify(at);
-        if (masks.space == 0) {
-            // A token of sixty-four characters or more.
-            const char* start = at;
-            while (at < end && !IsSpace(*at))
-                ++at;
-            out.Add(careful(start, size_t(at - start)));
-            continue;
-        }
-        const int last = 63 - std::countl_zero(masks.space);
         const bool room = out.Capacity() - out.Count() >= 32;
         values = room ? out.Data() + out.Count() : spare;
-        const int n = read(Block{at, masks, ~uint64_t(0) >> (63 - last)}, values, written);
+        const int n = blocks(at, end, values, room ? out.Capacity() - out.Count() : 32, written);
         if (room)
             out.SetSize(out.Count() + n);
         else
             Append(out, spare, n);
         values = spare;
-        at += last + 1;
+        if (end - at >= BlockReach && std::none_of(at, at + 64, IsSpace)) {
+            // A token of sixty-four characters or more.
+            const char* start = at;
+            while (at < end && !IsSpace(*at))
+                ++at;
+            out.Add(careful(start, size_t(at - start)));
+        }
     }
     ForEachToken(at, int(end - at), [&](const char* token, size_t n) { out.Add(careful(token, n)); });
 }
@@ -531,34 +582,29 @@ int ParseInt(const char* token, size_t length)
     return static_cast<int>(negative ? -value : value);
 }
 
+// Reads the list the wide way where the processor has it and `reading` allows it, else the
+// portable way.
+template <class T, class Careful>
+void ReadList(const char* text, int length, Array<T>& out, NumberReading reading, Careful careful)
+{
+#if NIMBREL_WIDE_NUMBERS
+    if (reading == NumberReading::Fastest && HasWideInstructions())
+        return ReadNumbers(text, length, out, ReadBlocksWide<T>, careful);
+#endif
+    (void)reading;
+    ReadNumbers(text, length, out, ReadBlocks<PortableWay, T>, careful);
+}
+
 }  // namespace collada_number_detail
 
 void ReadFloats(const char* text, int length, Array<float>& out, NumberReading reading)
 {
-    using namespace collada_number_detail;
-#if NIMBREL_WIDE_NUMBERS
-    if (reading == NumberReading::Fastest && HasWideInstructions())
-        return ReadNumbers(text, length, out, ReadFloatBlockWide, ParseFloat);
-#endif
-    (void)reading;
-    ReadNumbers(
-        text, length, out,
-        [](const Block& block, float* values, int& written) { return ReadFloatBlock(block, values, written); },
-        ParseFloat);
+    collada_number_detail::ReadList(text, length, out, reading, collada_number_detail::ParseFloat);
 }
 
 void ReadInts(const char* text, int length, Array<int>& out, NumberReading reading)
 {
-    using namespace collada_number_detail;
-#if NIMBREL_WIDE_NUMBERS
-    if (reading == NumberReading::Fastest && HasWideInstructions())
-        return ReadNumbers(text, length, out, ReadIntBlockWide, ParseInt);
-#endif
-    (void)reading;
-    ReadNumbers(
-        text, length, out,
-        [](const Block& block, int* values, int& written) { return ReadIntBlock(block, values, written); },
-        ParseInt);
+    collada_number_detail::ReadList(text, length, out, reading, collada_number_detail::ParseInt);
 }
 
 void ReadNames(const char* text, int length, Array<String>& out)
