@@ -105,31 +105,40 @@ bool NumberGroups(const int* groups, int groupCount, size_t stride, uint32_t lar
     }
 }
 
-// The values of each output vertex, from its group: one pass over the vertices for all
-// attributes, so each group is read once. `to` holds the attributes of the result, in the
-// order of `from`.
+// One attribute's values for each output vertex, from its group: N components (1 to 4) known
+// at compile time, else (N = 0) `components`.
+template <size_t N>
+void CopyAttribute(const std::vector<int>& vertexGroups, size_t stride, size_t offset, size_t components,
+                   const float* from, float* to)
+{
+    const size_t n = N ? N : components;
+    for (size_t at = offset; at < vertexGroups.size(); at += stride, to += n) {
+        const float* value = from + size_t(vertexGroups[at]) * n;
+        for (size_t c = 0; c < n; ++c)
+            to[c] = value[c];
+    }
+}
+
+// The values of each output vertex, from its group, an attribute at a time, each with a loop
+// of its own count of components. `to` holds the attributes of the result, in the order of
+// `from`.
 void CopyVertexValues(const std::vector<int>& vertexGroups, size_t stride, const Array<Managed<Mesh::Attribute>>& from,
                       const Array<Managed<Mesh::Attribute>>& to)
 {
-    struct Copy {
-        const float* from;
-        float* to;
-        size_t components;
-        size_t offset;
-    };
     const int vertices = int(vertexGroups.size() / stride);
-    std::vector<Copy> copies;
     for (int a = 0; a < from.Count(); ++a) {
         const Mesh::Attribute& source = *from[a];
         Array<float>& values = to[a]->values;
         values.SetSize(vertices * source.components);
-        copies.push_back(Copy{source.values.Data(), values.Data(), size_t(source.components), size_t(source.indexOffset)});
-    }
-    for (const int* group = vertexGroups.data(); group < vertexGroups.data() + vertexGroups.size(); group += stride) {
-        for (Copy& copy : copies) {
-            const float* value = copy.from + size_t(group[copy.offset]) * copy.components;
-            for (size_t c = 0; c < copy.components; ++c)
-                *copy.to++ = value[c];
+        const size_t offset = size_t(source.indexOffset), components = size_t(source.components);
+        const float* in = source.values.Data();
+        float* out = values.Data();
+        switch (components) {
+        case 1: CopyAttribute<1>(vertexGroups, stride, offset, components, in, out); break;
+        case 2: CopyAttribute<2>(vertexGroups, stride, offset, components, in, out); break;
+        case 3: CopyAttribute<3>(vertexGroups, stride, offset, components, in, out); break;
+        case 4: CopyAttribute<4>(vertexGroups, stride, offset, components, in, out); break;
+        default: CopyAttribute<0>(vertexGroups, stride, offset, components, in, out); break;
         }
     }
 }
