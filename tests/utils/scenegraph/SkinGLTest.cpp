@@ -167,6 +167,47 @@ protected:
         state->times.Pop();
         return ReadFrame();
     }
+
+    // The strip from glTF, from COLLADA and from the NSGML conversion of the COLLADA scene,
+    // drawn with `effect` on top at 0 and 1 s: each lands as `landed` says, and the other two
+    // draw glTF's pixels. The frames are written as `name`-FORMAT-MOMENT.png.
+    void ExpectEveryFormatLands(Effect& effect, const std::string& name, std::vector<uint8_t> glb,
+                                const std::string& collada, const float (&landed)[2][6][2])
+    {
+        Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
+        (*files)["strip.glb"] = std::move(glb);
+        (*files)["strip.dae"] = std::vector<uint8_t>(collada.begin(), collada.end());
+        Managed<ResourceProxy> proxy(new DefaultResourceProxy());
+        proxy->SetFileSystem(files.Get());
+        proxy->SetGraphicsDevice(device.Get());
+
+        std::vector<uint8_t> first[2];
+        state->effects.Push(&effect);
+        for (const std::string format : {"gltf", "collada", "nsgml"}) {
+            const std::string file = format == "gltf"      ? "strip.glb{Axes=file}"
+                                     : format == "collada" ? "strip.dae{Axes=file}"
+                                                           : "strip.nsgml";
+            Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, file.c_str())));
+            if (format == "collada") {
+                IO::ByteWriter library, markup;
+                SceneTools::ConvertScene(*scene, "strip.nsg", library, markup);
+                (*files)["strip.nsg"].assign(library.Data(), library.Data() + library.Size());
+                (*files)["strip.nsgml"].assign(markup.Data(), markup.Data() + markup.Size());
+            }
+            for (int moment : {0, 1}) {
+                SCOPED_TRACE(format + " at " + std::to_string(moment));
+                const Testing::Frame frame = DrawAt(*scene, moment);
+                Testing::WritePng(name + "-" + format + "-" + std::to_string(moment) + ".png", frame.width,
+                                  frame.height, frame.rgb);
+                EXPECT_EQ(Mismatches(frame, landed[moment]), "");
+                if (first[moment].empty())
+                    first[moment] = frame.rgb;
+                else
+                    EXPECT_TRUE(frame.rgb == first[moment]) << format << " draws other pixels than glTF";
+            }
+        }
+        state->effects.Pop();
+    }
 };
 
 TEST_F(SkinGLTest, ATwoBoneStripBendsWhereItsCornersWereWorkedOutToLandFromGltfAndCollada)
@@ -174,42 +215,7 @@ TEST_F(SkinGLTest, ATwoBoneStripBendsWhereItsCornersWereWorkedOutToLandFromGltfA
     ASSERT_NO_FATAL_FAILURE(Open(64, 64));
     Managed<Graphics::Program> skinned = Link(SkinnedWhiteSource().c_str());
     Managed<SkinEffect> effect(new SkinEffect(skinned.Get()));
-    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
-    (*files)["strip.glb"] = Strip::GltfFile().Glb();
-    const std::string collada = Strip::ColladaFile();
-    (*files)["strip.dae"] = std::vector<uint8_t>(collada.begin(), collada.end());
-    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
-    proxy->SetFileSystem(files.Get());
-    proxy->SetGraphicsDevice(device.Get());
-
-    std::vector<uint8_t> first[2];
-    state->effects.Push(effect.Get());
-    for (const std::string format : {"gltf", "collada", "nsgml"}) {
-        const std::string file = format == "gltf" ? "strip.glb{Axes=file}" : format == "collada" ? "strip.dae{Axes=file}" : "strip.nsgml";
-        Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, file.c_str())));
-        if (format == "collada") {
-            IO::ByteWriter library, markup;
-            SceneTools::ConvertScene(*scene, "strip.nsg", library, markup);
-            (*files)["strip.nsg"].assign(library.Data(), library.Data() + library.Size());
-            (*files)["strip.nsgml"].assign(markup.Data(), markup.Data() + markup.Size());
-        }
-        for (int moment : {0, 1}) {
-            SCOPED_TRACE(format + " at " + std::to_string(moment));
-            state->times.Push(double(moment));
-            device->Clear(Graphics::ClearColor | Graphics::ClearDepth, 0, 0, 0, 1, 1, 0);
-            scene->Traverse(*state);
-            state->times.Pop();
-            const Testing::Frame frame = ReadFrame();
-            Testing::WritePng("skin-" + format + "-" + std::to_string(moment) + ".png", frame.width,
-                              frame.height, frame.rgb);
-            EXPECT_EQ(Mismatches(frame, Strip::Landed[moment]), "");
-            if (first[moment].empty())
-                first[moment] = frame.rgb;
-            else
-                EXPECT_TRUE(frame.rgb == first[moment]) << format << " draws other pixels than glTF";
-        }
-    }
-    state->effects.Pop();
+    ExpectEveryFormatLands(*effect, "skin", Strip::GltfFile().Glb(), Strip::ColladaFile(), Strip::Landed);
     EXPECT_EQ(effect->draws, 6);
 }
 
@@ -219,40 +225,8 @@ TEST_F(SkinGLTest, AStripBothSkinnedAndMorphedIsMorphedBeforeItsBonesMoveIt)
     const std::string source = SkinnedMorphedWhiteSource();
     Managed<Graphics::Program> program = Link(source.c_str());
     Managed<SkinMorphEffect> effect(new SkinMorphEffect(program.Get()));
-    Managed<Testing::MemoryFileSystem> files(new Testing::MemoryFileSystem());
-    (*files)["lifted.glb"] = Strip::GltfFile(true).Glb();
-    const std::string collada = Strip::ColladaFile(true);
-    (*files)["lifted.dae"] = std::vector<uint8_t>(collada.begin(), collada.end());
-    Managed<ResourceProxy> proxy(new DefaultResourceProxy());
-    proxy->SetFileSystem(files.Get());
-    proxy->SetGraphicsDevice(device.Get());
-
-    std::vector<uint8_t> first[2];
-    state->effects.Push(effect.Get());
-    for (const std::string format : {"gltf", "collada", "nsgml"}) {
-        const std::string file = format == "gltf"      ? "lifted.glb{Axes=file}"
-                                 : format == "collada" ? "lifted.dae{Axes=file}"
-                                                       : "lifted.nsgml";
-        Managed<Scene> scene(static_cast<Scene*>(proxy->Get(ResourceType::Scene, file.c_str())));
-        if (format == "collada") {
-            IO::ByteWriter library, markup;
-            SceneTools::ConvertScene(*scene, "lifted.nsg", library, markup);
-            (*files)["lifted.nsg"].assign(library.Data(), library.Data() + library.Size());
-            (*files)["lifted.nsgml"].assign(markup.Data(), markup.Data() + markup.Size());
-        }
-        for (int moment : {0, 1}) {
-            SCOPED_TRACE(format + " at " + std::to_string(moment));
-            const Testing::Frame frame = DrawAt(*scene, moment);
-            Testing::WritePng("skinmorph-" + format + "-" + std::to_string(moment) + ".png", frame.width,
-                              frame.height, frame.rgb);
-            EXPECT_EQ(Mismatches(frame, Strip::LandedLifted[moment]), "");
-            if (first[moment].empty())
-                first[moment] = frame.rgb;
-            else
-                EXPECT_TRUE(frame.rgb == first[moment]) << format << " draws other pixels than glTF";
-        }
-    }
-    state->effects.Pop();
+    ExpectEveryFormatLands(*effect, "skinmorph", Strip::GltfFile(true).Glb(), Strip::ColladaFile(true),
+                           Strip::LandedLifted);
     EXPECT_EQ(effect->draws, 6);
 }
 
